@@ -1,0 +1,31 @@
+// Menus: the dialog's window menu, which the layer keeps itself because a Linux window
+// manager's own menu cannot take an application's items.
+#pragma once
+
+#include <string>
+#include <vector>
+#include "platform/afx/afxdefs.h"
+
+class CMenu
+{
+public:
+    struct CItem
+    {
+        UINT nFlags;
+        UINT_PTR nID;
+        std::string text;
+    };
+
+    BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr);
+    UINT CheckMenuItem(UINT nIDCheckItem, UINT nCheck);
+    UINT GetMenuState(UINT nID, UINT nFlags) const;
+    int GetMenuItemCount() const { return static_cast<int>(m_items.size()); }
+    const std::vector<CItem>& Items() const { return m_items; }
+
+private:
+    std::vector<CItem> m_items;
+};
+
+// The window menu of a window that has one (WS_SYSMENU), else null. bRevert restores the
+// menu to the layer's own items.
+CMenu* AfxGetSystemMenu(HWND hWnd, BOOL bRevert);
