@@ -27,7 +27,9 @@ bool IsValueField(const QWidget* w)
 class CValueFieldAccessible : public QAccessibleWidget
 {
 public:
-    explicit CValueFieldAccessible(CStaticHost* w) : QAccessibleWidget(w, QAccessible::StaticText) {}
+    explicit CValueFieldAccessible(CStaticHost* w) : QAccessibleWidget(w, QAccessible::StaticText)
+    {
+    }
     QString text(QAccessible::Text t) const override
     {
         auto* label = static_cast<CStaticHost*>(widget());

@@ -61,16 +61,43 @@ public:
     operator LPCRECT() const { return this; }
 };
 
-inline constexpr WORD LOWORD(DWORD_PTR v) { return WORD(v & 0xFFFF); }
-inline constexpr WORD HIWORD(DWORD_PTR v) { return WORD((v >> 16) & 0xFFFF); }
-inline constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) { return WPARAM(DWORD(lo) | DWORD(hi) << 16); }
-inline constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) { return COLORREF(r | (g << 8) | (b << 16)); }
-inline constexpr BYTE GetRValue(COLORREF c) { return BYTE(c); }
-inline constexpr BYTE GetGValue(COLORREF c) { return BYTE(c >> 8); }
-inline constexpr BYTE GetBValue(COLORREF c) { return BYTE(c >> 16); }
+inline constexpr WORD LOWORD(DWORD_PTR v)
+{
+    return WORD(v & 0xFFFF);
+}
+inline constexpr WORD HIWORD(DWORD_PTR v)
+{
+    return WORD((v >> 16) & 0xFFFF);
+}
+inline constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi)
+{
+    return WPARAM(DWORD(lo) | DWORD(hi) << 16);
+}
+inline constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b)
+{
+    return COLORREF(r | (g << 8) | (b << 16));
+}
+inline constexpr BYTE GetRValue(COLORREF c)
+{
+    return BYTE(c);
+}
+inline constexpr BYTE GetGValue(COLORREF c)
+{
+    return BYTE(c >> 8);
+}
+inline constexpr BYTE GetBValue(COLORREF c)
+{
+    return BYTE(c >> 16);
+}
 // Resource ids travel as pointers whose value is the number, as in the old platform.
-inline LPCSTR MAKEINTRESOURCE(UINT id) { return reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(id)); }
-inline bool IS_INTRESOURCE(LPCSTR p) { return (reinterpret_cast<UINT_PTR>(p) >> 16) == 0; }
+inline LPCSTR MAKEINTRESOURCE(UINT id)
+{
+    return reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(id));
+}
+inline bool IS_INTRESOURCE(LPCSTR p)
+{
+    return (reinterpret_cast<UINT_PTR>(p) >> 16) == 0;
+}
 
 // Window messages.
 constexpr UINT WM_CREATE = 0x0001;

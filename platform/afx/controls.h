@@ -14,12 +14,18 @@ class CButton : public CWnd
 class CComboBox : public CWnd
 {
 public:
-    int AddString(LPCTSTR lpszString) { return int(SendMessage(CB_ADDSTRING, 0, LPARAM(lpszString))); }
+    int AddString(LPCTSTR lpszString)
+    {
+        return int(SendMessage(CB_ADDSTRING, 0, LPARAM(lpszString)));
+    }
     int GetCount() const { return int(Self()->SendMessage(CB_GETCOUNT)); }
     int GetCurSel() const { return int(Self()->SendMessage(CB_GETCURSEL)); }
     int SetCurSel(int nSelect) { return int(SendMessage(CB_SETCURSEL, WPARAM(nSelect))); }
     void ResetContent() { SendMessage(CB_RESETCONTENT); }
-    DWORD_PTR GetItemData(int nIndex) const { return DWORD_PTR(Self()->SendMessage(CB_GETITEMDATA, WPARAM(nIndex))); }
+    DWORD_PTR GetItemData(int nIndex) const
+    {
+        return DWORD_PTR(Self()->SendMessage(CB_GETITEMDATA, WPARAM(nIndex)));
+    }
     int SetItemData(int nIndex, DWORD_PTR dwItemData)
     {
         return int(SendMessage(CB_SETITEMDATA, WPARAM(nIndex), LPARAM(dwItemData)));

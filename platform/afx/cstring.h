@@ -38,7 +38,10 @@ public:
         m_str += ch;
         return *this;
     }
-    friend CString operator+(const CString& a, const CString& b) { return CString(a.m_str + b.m_str); }
+    friend CString operator+(const CString& a, const CString& b)
+    {
+        return CString(a.m_str + b.m_str);
+    }
     friend CString operator+(const CString& a, LPCTSTR b) { return a + CString(b); }
     friend CString operator+(LPCTSTR a, const CString& b) { return CString(a) + b; }
     friend bool operator==(const CString& a, const CString& b) { return a.m_str == b.m_str; }

@@ -12,7 +12,10 @@
 
 namespace
 {
-bool IsClass(LPCSTR cls, const char* name) { return cls != nullptr && strcasecmp(cls, name) == 0; }
+bool IsClass(LPCSTR cls, const char* name)
+{
+    return cls != nullptr && strcasecmp(cls, name) == 0;
+}
 
 bool IsBuiltIn(LPCSTR cls)
 {

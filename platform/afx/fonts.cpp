@@ -76,8 +76,14 @@ CDialogUnits CDialogUnits::FromFont(const QFont& font)
     return u;
 }
 
-int CDialogUnits::X(int dlu) const { return MulDiv(dlu, baseX, 4); }
-int CDialogUnits::Y(int dlu) const { return MulDiv(dlu, baseY, 8); }
+int CDialogUnits::X(int dlu) const
+{
+    return MulDiv(dlu, baseX, 4);
+}
+int CDialogUnits::Y(int dlu) const
+{
+    return MulDiv(dlu, baseY, 8);
+}
 
 QFont AfxFontFromLogFont(const LOGFONT& lf)
 {
@@ -91,7 +97,8 @@ QFont AfxFontFromLogFont(const LOGFONT& lf)
         // A positive height is the character cell (ascent plus descent), not the em.
         font.setPixelSize(100);
         const QFontMetrics fm(font);
-        const int em = static_cast<int>(std::lround(100.0 * lf.lfHeight / std::max(1, fm.height())));
+        const int em =
+            static_cast<int>(std::lround(100.0 * lf.lfHeight / std::max(1, fm.height())));
         font.setPixelSize(std::max(1, em));
     }
     font.setWeight(lf.lfWeight >= 600 ? QFont::Bold : QFont::Normal);

@@ -11,7 +11,10 @@
 #include "platform/afx/windowcore.h"
 #include "platform/afx/wnd.h"
 
-QColor AfxQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+QColor AfxQColor(COLORREF c)
+{
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
 COLORREF GetSysColor(int nIndex)
 {
@@ -47,7 +50,10 @@ COLORREF GetSysColor(int nIndex)
     return RGB(BYTE(c.red()), BYTE(c.green()), BYTE(c.blue()));
 }
 
-CBrush::CBrush(COLORREF crColor) { CreateSolidBrush(crColor); }
+CBrush::CBrush(COLORREF crColor)
+{
+    CreateSolidBrush(crColor);
+}
 
 BOOL CBrush::CreateSolidBrush(COLORREF crColor)
 {
@@ -106,7 +112,10 @@ BOOL CFont::DeleteObject()
     return had;
 }
 
-CDC::CDC() : m_pImpl(std::make_unique<HDC__>()) { m_hDC = m_pImpl.get(); }
+CDC::CDC() : m_pImpl(std::make_unique<HDC__>())
+{
+    m_hDC = m_pImpl.get();
+}
 CDC::~CDC() = default;
 
 namespace
@@ -193,10 +202,12 @@ BOOL CDC::LineTo(int x, int y)
 {
     const QPoint from = m_pImpl->pos;
     // The default pen: solid, one pixel, black.
-    WithPainter(*m_pImpl, [&](QPainter& p) {
-        AfxLinePixels(from.x(), from.y(), x, y,
-                      [&](int px, int py) { p.fillRect(px, py, 1, 1, Qt::black); });
-    });
+    WithPainter(*m_pImpl,
+                [&](QPainter& p)
+                {
+                    AfxLinePixels(from.x(), from.y(), x, y,
+                                  [&](int px, int py) { p.fillRect(px, py, 1, 1, Qt::black); });
+                });
     m_pImpl->pos = QPoint(x, y);
     return TRUE;
 }
@@ -207,12 +218,15 @@ BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, i
     if (!src.bMemory || src.pBitmap == nullptr || src.pBitmap->Data() == nullptr)
         return FALSE;
     const QImage& img = src.pBitmap->Data()->image;
-    WithPainter(*m_pImpl, [&](QPainter& p) {
-        p.save();
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(QRect(x, y, nWidth, nHeight), img, QRect(xSrc, ySrc, nWidth, nHeight));
-        p.restore();
-    });
+    WithPainter(*m_pImpl,
+                [&](QPainter& p)
+                {
+                    p.save();
+                    p.setCompositionMode(QPainter::CompositionMode_Source);
+                    p.drawImage(QRect(x, y, nWidth, nHeight), img,
+                                QRect(xSrc, ySrc, nWidth, nHeight));
+                    p.restore();
+                });
     return TRUE;
 }
 
@@ -224,33 +238,46 @@ BOOL CDC::DrawIcon(int x, int y, HICON hIcon)
     return TRUE;
 }
 
-COLORREF CDC::SetTextColor(COLORREF c) { return std::exchange(m_pImpl->textColor, c); }
-COLORREF CDC::SetBkColor(COLORREF c) { return std::exchange(m_pImpl->bkColor, c); }
-int CDC::SetBkMode(int m) { return std::exchange(m_pImpl->bkMode, m); }
+COLORREF CDC::SetTextColor(COLORREF c)
+{
+    return std::exchange(m_pImpl->textColor, c);
+}
+COLORREF CDC::SetBkColor(COLORREF c)
+{
+    return std::exchange(m_pImpl->bkColor, c);
+}
+int CDC::SetBkMode(int m)
+{
+    return std::exchange(m_pImpl->bkMode, m);
+}
 
 int CDC::DrawText(const CString& str, LPRECT lpRect, UINT nFormat)
 {
     const QRect r(QPoint(lpRect->left, lpRect->top), QPoint(lpRect->right - 1, lpRect->bottom - 1));
     int flags = Qt::AlignTop | Qt::TextExpandTabs;
-    flags |= (nFormat & DT_CENTER) ? Qt::AlignHCenter : (nFormat & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+    flags |= (nFormat & DT_CENTER)  ? Qt::AlignHCenter
+             : (nFormat & DT_RIGHT) ? Qt::AlignRight
+                                    : Qt::AlignLeft;
     flags |= (nFormat & DT_SINGLELINE) ? Qt::TextSingleLine : 0;
     // "&" marks a mnemonic: hidden, and the next character underlined.
     flags |= (nFormat & DT_NOPREFIX) ? 0 : Qt::TextShowMnemonic;
     const QString text = QString::fromStdString(str.str());
     int height = 0;
-    WithPainter(*m_pImpl, [&](QPainter& p) {
-        p.save();
-        p.setClipRect(r);
-        if (m_pImpl->pFont != nullptr && m_pImpl->pFont->Data() != nullptr)
-            p.setFont(m_pImpl->pFont->Data()->font);
-        const QRect bound = p.boundingRect(r, flags, text);
-        if (m_pImpl->bkMode == OPAQUE && !text.isEmpty())
-            p.fillRect(bound, AfxQColor(m_pImpl->bkColor));
-        p.setPen(AfxQColor(m_pImpl->textColor));
-        p.drawText(r, flags, text);
-        height = bound.height();
-        p.restore();
-    });
+    WithPainter(*m_pImpl,
+                [&](QPainter& p)
+                {
+                    p.save();
+                    p.setClipRect(r);
+                    if (m_pImpl->pFont != nullptr && m_pImpl->pFont->Data() != nullptr)
+                        p.setFont(m_pImpl->pFont->Data()->font);
+                    const QRect bound = p.boundingRect(r, flags, text);
+                    if (m_pImpl->bkMode == OPAQUE && !text.isEmpty())
+                        p.fillRect(bound, AfxQColor(m_pImpl->bkColor));
+                    p.setPen(AfxQColor(m_pImpl->textColor));
+                    p.drawText(r, flags, text);
+                    height = bound.height();
+                    p.restore();
+                });
     return height;
 }
 

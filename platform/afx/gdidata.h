@@ -20,10 +20,10 @@ struct CFontData
 
 struct HDC__
 {
-    QWidget* pWidget = nullptr;            // a paint context: the window being painted
-    std::unique_ptr<QPainter> pPainter;    // active while painting a window
-    CBitmap* pBitmap = nullptr;            // a memory context: the selected bitmap
-    CBitmap stockBitmap;                   // what a new memory context holds (nothing)
+    QWidget* pWidget = nullptr;         // a paint context: the window being painted
+    std::unique_ptr<QPainter> pPainter; // active while painting a window
+    CBitmap* pBitmap = nullptr;         // a memory context: the selected bitmap
+    CBitmap stockBitmap;                // what a new memory context holds (nothing)
     CFont* pFont = nullptr;
     bool bMemory = false;
     QPoint pos;

@@ -95,7 +95,8 @@ CComboHost::CComboHost(QWidget* parent, DWORD style) : QComboBox(parent), HWND__
     setCompleter(nullptr);
     setMaxVisibleItems(12);
     // Only a choice by the user is a selection change; selecting from code is silent.
-    QObject::connect(this, &QComboBox::activated, [this](int) { AfxNotifyParent(this, CBN_SELCHANGE); });
+    QObject::connect(this, &QComboBox::activated,
+                     [this](int) { AfxNotifyParent(this, CBN_SELCHANGE); });
 }
 
 int CComboHost::AddString(const QString& text)
@@ -154,7 +155,8 @@ LRESULT CComboHost::Native(UINT message, WPARAM wParam, LPARAM lParam)
     case CB_SETITEMDATA:
         if (i < 0 || i >= count())
             return CB_ERR;
-        setItemData(i, QVariant::fromValue<qulonglong>(static_cast<qulonglong>(lParam)), Qt::UserRole);
+        setItemData(i, QVariant::fromValue<qulonglong>(static_cast<qulonglong>(lParam)),
+                    Qt::UserRole);
         return 0;
     case CB_GETITEMDATA:
         if (i < 0 || i >= count())
@@ -292,10 +294,12 @@ LRESULT CDialogHost::Native(UINT message, WPARAM wParam, LPARAM lParam)
 
 void CDialogHost::paintEvent(QPaintEvent* event)
 {
-    Send(WM_PAINT, 0, 0, [this, event] {
-        QDialog::paintEvent(event);
-        return LRESULT(0);
-    });
+    Send(WM_PAINT, 0, 0,
+         [this, event]
+         {
+             QDialog::paintEvent(event);
+             return LRESULT(0);
+         });
 }
 
 void CDialogHost::closeEvent(QCloseEvent* event)

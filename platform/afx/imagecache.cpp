@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -34,6 +35,54 @@ std::vector<QImage> ReadAll(const QByteArray& bytes)
     return images;
 }
 
+std::uint32_t Le32(const unsigned char* p)
+{
+    return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
+}
+std::uint16_t Le16(const unsigned char* p)
+{
+    return std::uint16_t(p[0] | p[1] << 8);
+}
+
+// Qt's icon reader ignores the transparency mask of images with more than 256 colours; the
+// mask follows the colour rows in each image, one bit a pixel, set where it is clear.
+void ApplyMasks(const QByteArray& bytes, std::vector<QImage>& images)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    if (size < 6)
+        return;
+    const int count = Le16(p + 4);
+    for (int i = 0; i < count && i < static_cast<int>(images.size()); ++i)
+    {
+        const qsizetype entry = 6 + 16 * i;
+        if (entry + 16 > size)
+            return;
+        const std::uint32_t offset = Le32(p + entry + 12);
+        if (offset + 40 > static_cast<std::uint64_t>(size) || Le32(p + offset) != 40)
+            continue;
+        const int w = static_cast<int>(Le32(p + offset + 4));
+        const int h = static_cast<int>(Le32(p + offset + 8)) / 2;
+        const int bpp = Le16(p + offset + 14);
+        if (bpp <= 8 || w != images[i].width() || h != images[i].height())
+            continue;
+        const qsizetype colourRow = ((w * bpp + 31) / 32) * 4;
+        const qsizetype maskRow = ((w + 31) / 32) * 4;
+        const qsizetype mask = offset + 40 + colourRow * h;
+        if (mask + maskRow * h > size)
+            continue;
+        QImage img = images[i].convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < h; ++y)
+        {
+            const unsigned char* row = p + mask + maskRow * (h - 1 - y); // rows run bottom-up
+            for (int x = 0; x < w; ++x)
+                if (row[x / 8] & (0x80 >> (x % 8)))
+                    img.setPixel(x, y, qRgba(0, 0, 0, 0));
+        }
+        images[i] = img;
+    }
+}
+
 int ColourCount(const QImage& img)
 {
     std::set<QRgb> colours;
@@ -58,9 +107,10 @@ HICON CImageCache::Icon(UINT nID, int cx, int cy)
     const AFX_IMAGERES* res = AfxFindImage(nID, AfxResType::Icon);
     if (res == nullptr)
         return nullptr;
-    const std::vector<QImage> images = ReadAll(ResourceBytes(res));
+    std::vector<QImage> images = ReadAll(ResourceBytes(res));
     if (images.empty())
         return nullptr;
+    ApplyMasks(ResourceBytes(res), images);
 
     auto icon = std::make_unique<HICON__>();
     // Of the images of the wanted size, the richest in colour wins, as the old platform
@@ -74,8 +124,8 @@ HICON CImageCache::Icon(UINT nID, int cx, int cy)
             best = &img;
     }
     icon->pixmap = best ? QPixmap::fromImage(*best)
-                        : QPixmap::fromImage(images.front().scaled(
-                              cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+                        : QPixmap::fromImage(images.front().scaled(cx, cy, Qt::IgnoreAspectRatio,
+                                                                   Qt::SmoothTransformation));
     return (m_icons[key] = std::move(icon)).get();
 }
 

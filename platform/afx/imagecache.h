@@ -15,9 +15,9 @@
 
 struct HICON__
 {
-    QPixmap pixmap;         // the image chosen for the requested size
-    QIcon icon;             // every image of the resource, for window icons
-    QCursor cursor;         // for cursors
+    QPixmap pixmap; // the image chosen for the requested size
+    QIcon icon;     // every image of the resource, for window icons
+    QCursor cursor; // for cursors
     bool isCursor = false;
 };
 

@@ -4,8 +4,8 @@
 
 BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem)
 {
-    m_items.push_back(CItem{nFlags, (nFlags & MF_SEPARATOR) ? 0 : nIDNewItem,
-                            lpszNewItem ? lpszNewItem : ""});
+    m_items.push_back(
+        CItem{nFlags, (nFlags & MF_SEPARATOR) ? 0 : nIDNewItem, lpszNewItem ? lpszNewItem : ""});
     return TRUE;
 }
 

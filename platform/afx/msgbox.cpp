@@ -16,7 +16,10 @@ AfxMessageBoxHook& Hook()
 }
 } // namespace
 
-AfxMessageBoxHook AfxSetMessageBoxHook(AfxMessageBoxHook hook) { return std::exchange(Hook(), std::move(hook)); }
+AfxMessageBoxHook AfxSetMessageBoxHook(AfxMessageBoxHook hook)
+{
+    return std::exchange(Hook(), std::move(hook));
+}
 
 int AfxShowMessageBox(HWND hOwner, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType)
 {

@@ -9,8 +9,8 @@ struct AFX_MSGBOX_INFO
 {
     std::string text;
     std::string caption;
-    UINT nType;      // MB_* flags as shown, icon included
-    HWND hOwner;     // null for the application's own boxes without a window
+    UINT nType;  // MB_* flags as shown, icon included
+    HWND hOwner; // null for the application's own boxes without a window
 };
 
 // Shows a box owned by hOwner; a null caption is the application name.

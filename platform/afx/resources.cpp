@@ -7,7 +7,10 @@ namespace
 const AFX_MODULE_RESOURCES* g_pResources = nullptr;
 }
 
-void AfxSetModuleResources(const AFX_MODULE_RESOURCES* pResources) { g_pResources = pResources; }
+void AfxSetModuleResources(const AFX_MODULE_RESOURCES* pResources)
+{
+    g_pResources = pResources;
+}
 
 const AFX_DLGTEMPLATE* AfxFindDialogTemplate(UINT nID)
 {
@@ -46,7 +49,10 @@ HINSTANCE AfxGetInstanceHandle()
     return reinterpret_cast<HINSTANCE>(&module);
 }
 
-HINSTANCE AfxGetResourceHandle() { return AfxGetInstanceHandle(); }
+HINSTANCE AfxGetResourceHandle()
+{
+    return AfxGetInstanceHandle();
+}
 
 int GetSystemMetrics(int nIndex)
 {
@@ -88,5 +94,6 @@ HCURSOR LoadCursorA(HINSTANCE, LPCSTR lpCursorName)
 {
     if (!IS_INTRESOURCE(lpCursorName))
         return nullptr;
-    return CImageCache::Instance().Cursor(static_cast<UINT>(reinterpret_cast<UINT_PTR>(lpCursorName)));
+    return CImageCache::Instance().Cursor(
+        static_cast<UINT>(reinterpret_cast<UINT_PTR>(lpCursorName)));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include "platform/afx/afxdefs.h"
 
 // One control of a dialog template. Positions and sizes are in dialog units.
@@ -80,7 +81,10 @@ struct AFX_RESOURCE_REGISTRAR
 HICON LoadIcon(HINSTANCE hInstance, LPCSTR lpIconName);
 HICON LoadImage(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad);
 HCURSOR LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName);
-inline HCURSOR LoadCursor(HINSTANCE h, LPCSTR n) { return LoadCursorA(h, n); }
+inline HCURSOR LoadCursor(HINSTANCE h, LPCSTR n)
+{
+    return LoadCursorA(h, n);
+}
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
 int GetSystemMetrics(int nIndex);

@@ -11,7 +11,8 @@ bool g_bSocketInitFails = false;
 
 std::string BaseNameWithoutExtension(const std::string& path)
 {
-    std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    std::string name =
+        path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
     const size_t dot = name.find_last_of('.');
     if (dot != std::string::npos && dot > 0)
         name.erase(dot);
@@ -55,8 +56,14 @@ void CWinApp::SetAppNameFromModule(const char* modulePath)
     m_pszAppName = m_strAppName;
 }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
-int CWinApp::ExitInstance() { return 0; }
+BOOL CWinApp::InitInstance()
+{
+    return TRUE;
+}
+int CWinApp::ExitInstance()
+{
+    return 0;
+}
 
 void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey)
 {
@@ -100,9 +107,24 @@ void CWinApp::OnHelp()
     // The program ships no help content; F1 does nothing rather than open an empty viewer.
 }
 
-CWinApp* AfxGetApp() { return g_pApp; }
-CWnd* AfxGetMainWnd() { return g_pApp ? g_pApp->m_pMainWnd : nullptr; }
-LPCTSTR AfxGetAppName() { return g_pApp && g_pApp->m_pszAppName ? g_pApp->m_pszAppName : ""; }
+CWinApp* AfxGetApp()
+{
+    return g_pApp;
+}
+CWnd* AfxGetMainWnd()
+{
+    return g_pApp ? g_pApp->m_pMainWnd : nullptr;
+}
+LPCTSTR AfxGetAppName()
+{
+    return g_pApp && g_pApp->m_pszAppName ? g_pApp->m_pszAppName : "";
+}
 
-BOOL AfxSocketInit(void*) { return g_bSocketInitFails ? FALSE : TRUE; }
-void AfxSetSocketInitFails(bool bFail) { g_bSocketInitFails = bFail; }
+BOOL AfxSocketInit(void*)
+{
+    return g_bSocketInitFails ? FALSE : TRUE;
+}
+void AfxSetSocketInitFails(bool bFail)
+{
+    g_bSocketInitFails = bFail;
+}

@@ -55,7 +55,10 @@ LRESULT HWND__::Native(UINT message, WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-void HWND__::SetText(const std::string& text) { m_strText = text; }
+void HWND__::SetText(const std::string& text)
+{
+    m_strText = text;
+}
 
 void AfxNotifyParent(HWND hCtrl, UINT nCode)
 {

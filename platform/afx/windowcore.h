@@ -27,9 +27,9 @@ struct HWND__
     DWORD m_dwExStyle = 0;
     std::string m_strClass;
     std::string m_strText;
-    CWnd* m_pWnd = nullptr;               // the object attached to this window, if any
-    std::unique_ptr<CWnd> m_pWrapper;     // FromHandle's object when none is attached
-    const WNDCLASS* m_pClass = nullptr;   // registered class of a custom control
+    CWnd* m_pWnd = nullptr;             // the object attached to this window, if any
+    std::unique_ptr<CWnd> m_pWrapper;   // FromHandle's object when none is attached
+    const WNDCLASS* m_pClass = nullptr; // registered class of a custom control
 
     // Sends a message: to the attached object's table, else to the native handling.
     // fnDefault is what Qt would have done with the event behind the message.

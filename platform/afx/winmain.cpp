@@ -32,11 +32,12 @@ int AfxWinMain(int argc, char** argv)
     CWinApp* app = AfxGetApp();
     if (app == nullptr)
         return 1;
-    const bool haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ||
-                             std::getenv("QT_QPA_PLATFORM");
+    const bool haveDisplay =
+        std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
     if (!haveDisplay)
     {
-        std::fprintf(stderr, "%s: cannot start the user interface: no display (DISPLAY is not set)\n",
+        std::fprintf(stderr,
+                     "%s: cannot start the user interface: no display (DISPLAY is not set)\n",
                      AfxGetAppName());
         return 1;
     }
@@ -48,4 +49,7 @@ int AfxWinMain(int argc, char** argv)
     return app->ExitInstance();
 }
 
-int main(int argc, char** argv) { return AfxWinMain(argc, argv); }
+int main(int argc, char** argv)
+{
+    return AfxWinMain(argc, argv);
+}

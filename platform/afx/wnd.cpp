@@ -74,7 +74,8 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
                     const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam)
 {
     const WNDCLASS* wc = AfxFindClass(lpszClassName);
-    if (wc == nullptr || m_hWnd != nullptr || pParentWnd == nullptr || pParentWnd->m_hWnd == nullptr)
+    if (wc == nullptr || m_hWnd != nullptr || pParentWnd == nullptr ||
+        pParentWnd->m_hWnd == nullptr)
         return FALSE;
     auto* host = new CCustomHost(pParentWnd->m_hWnd->m_pWidget, wc); // owned by its parent widget
     host->m_nID = nID;
@@ -84,9 +85,18 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     host->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     m_hWnd = host;
     host->m_pWnd = this;
-    CREATESTRUCT cs{lpParam, AfxGetInstanceHandle(), nullptr, pParentWnd->m_hWnd,
-                    int(rect.bottom - rect.top), int(rect.right - rect.left), int(rect.top),
-                    int(rect.left), LONG(dwStyle), lpszWindowName, lpszClassName, dwExStyle};
+    CREATESTRUCT cs{lpParam,
+                    AfxGetInstanceHandle(),
+                    nullptr,
+                    pParentWnd->m_hWnd,
+                    int(rect.bottom - rect.top),
+                    int(rect.right - rect.left),
+                    int(rect.top),
+                    int(rect.left),
+                    LONG(dwStyle),
+                    lpszWindowName,
+                    lpszClassName,
+                    dwExStyle};
     if (SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1)
     {
         DestroyWindow();
@@ -121,7 +131,10 @@ CWnd* CWnd::GetDlgItem(int nID) const
     return nullptr;
 }
 
-int CWnd::GetDlgCtrlID() const { return m_hWnd ? static_cast<int>(m_hWnd->m_nID) : 0; }
+int CWnd::GetDlgCtrlID() const
+{
+    return m_hWnd ? static_cast<int>(m_hWnd->m_nID) : 0;
+}
 
 CWnd* CWnd::GetParent() const
 {
@@ -139,9 +152,18 @@ BOOL CWnd::EnableWindow(BOOL bEnable)
     return wasDisabled;
 }
 
-BOOL CWnd::IsWindowEnabled() const { return m_hWnd && m_hWnd->m_pWidget->isEnabled(); }
-BOOL CWnd::IsWindowVisible() const { return m_hWnd && m_hWnd->m_pWidget->isVisible(); }
-BOOL CWnd::IsIconic() const { return m_hWnd && m_hWnd->m_pWidget->window()->isMinimized(); }
+BOOL CWnd::IsWindowEnabled() const
+{
+    return m_hWnd && m_hWnd->m_pWidget->isEnabled();
+}
+BOOL CWnd::IsWindowVisible() const
+{
+    return m_hWnd && m_hWnd->m_pWidget->isVisible();
+}
+BOOL CWnd::IsIconic() const
+{
+    return m_hWnd && m_hWnd->m_pWidget->window()->isMinimized();
+}
 
 void CWnd::SetWindowText(LPCTSTR lpszString)
 {
@@ -182,7 +204,10 @@ void CWnd::GetWindowRect(LPRECT lpRect) const
     *lpRect = RECT{tl.x(), tl.y(), tl.x() + w->width(), tl.y() + w->height()};
 }
 
-void CWnd::Invalidate(BOOL bErase) { InvalidateRect(nullptr, bErase); }
+void CWnd::Invalidate(BOOL bErase)
+{
+    InvalidateRect(nullptr, bErase);
+}
 
 void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase)
 {
@@ -231,7 +256,8 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
     if (m_hWnd == nullptr)
         return FALSE;
     QWidget* w = m_hWnd->m_pWidget;
-    if (!(nFlags & SWP_NOZORDER) && (pWndInsertAfter == &wndTopMost || pWndInsertAfter == &wndNoTopMost))
+    if (!(nFlags & SWP_NOZORDER) &&
+        (pWndInsertAfter == &wndTopMost || pWndInsertAfter == &wndNoTopMost))
     {
         const bool on = pWndInsertAfter == &wndTopMost;
         // On a shown window only the stacking state may change: no unmap, no new window.
@@ -247,9 +273,15 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
     return TRUE;
 }
 
-BOOL CWnd::CenterWindow(CWnd*) { return TRUE; }
+BOOL CWnd::CenterWindow(CWnd*)
+{
+    return TRUE;
+}
 
-CMenu* CWnd::GetSystemMenu(BOOL bRevert) const { return AfxGetSystemMenu(m_hWnd, bRevert); }
+CMenu* CWnd::GetSystemMenu(BOOL bRevert) const
+{
+    return AfxGetSystemMenu(m_hWnd, bRevert);
+}
 
 int CWnd::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType)
 {
@@ -289,7 +321,8 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         (this->*reinterpret_cast<void (CWnd::*)()>(e->pfn))();
         break;
     case AfxSig_vwl:
-        (this->*reinterpret_cast<void (CWnd::*)(UINT, LPARAM)>(e->pfn))(static_cast<UINT>(wParam), lParam);
+        (this->*reinterpret_cast<void (CWnd::*)(UINT, LPARAM)>(e->pfn))(static_cast<UINT>(wParam),
+                                                                        lParam);
         break;
     case AfxSig_hv:
         r = reinterpret_cast<LRESULT>((this->*reinterpret_cast<HCURSOR (CWnd::*)()>(e->pfn))());
@@ -326,12 +359,30 @@ LRESULT CWnd::Default()
     return m_hWnd ? m_hWnd->CallCurrentDefault() : 0;
 }
 
-void CWnd::OnPaint() { Default(); }
-void CWnd::OnDestroy() { Default(); }
-void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
-HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(Default()); }
-void CWnd::OnLButtonDown(UINT, CPoint) { Default(); }
-int CWnd::OnCreate(LPCREATESTRUCT) { return static_cast<int>(Default()); }
+void CWnd::OnPaint()
+{
+    Default();
+}
+void CWnd::OnDestroy()
+{
+    Default();
+}
+void CWnd::OnSysCommand(UINT, LPARAM)
+{
+    Default();
+}
+HCURSOR CWnd::OnQueryDragIcon()
+{
+    return reinterpret_cast<HCURSOR>(Default());
+}
+void CWnd::OnLButtonDown(UINT, CPoint)
+{
+    Default();
+}
+int CWnd::OnCreate(LPCREATESTRUCT)
+{
+    return static_cast<int>(Default());
+}
 
 CWnd* GetDesktopWindow()
 {

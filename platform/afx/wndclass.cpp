@@ -47,17 +47,24 @@ BOOL AfxRegisterClass(WNDCLASS* lpWndClass)
     if (lpWndClass == nullptr || lpWndClass->lpszClassName == nullptr ||
         *lpWndClass->lpszClassName == '\0' || AfxFindClass(lpWndClass->lpszClassName) != nullptr)
         return FALSE;
-    CRegisteredClass& c = Classes().emplace_back(CRegisteredClass{*lpWndClass, lpWndClass->lpszClassName});
+    CRegisteredClass& c =
+        Classes().emplace_back(CRegisteredClass{*lpWndClass, lpWndClass->lpszClassName});
     c.wc.lpszClassName = c.name.c_str();
     ++g_nRegistrations;
     return TRUE;
 }
 
-int AfxClassRegistrationCount() { return g_nRegistrations; }
+int AfxClassRegistrationCount()
+{
+    return g_nRegistrations;
+}
 
 LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     return hWnd ? hWnd->Native(msg, wParam, lParam) : 0;
 }
 
-void AfxThrowResourceException() { throw CResourceException(); }
+void AfxThrowResourceException()
+{
+    throw CResourceException();
+}

@@ -1,0 +1,99 @@
+// The combo box keeps the old messages' meanings: sorted insertion that reports the
+// position, pointer-sized item data, a case-insensitive prefix search from the top, and a
+// selection change only when the user makes one.
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "platform/afx/afxwin.h"
+#include "platform/afx/hosts.h"
+
+namespace
+{
+class CRecorder : public CWnd
+{
+public:
+    std::vector<UINT> commands;
+    BOOL OnCommand(WPARAM wParam, LPARAM) override
+    {
+        commands.push_back(HIWORD(wParam) << 16 | LOWORD(wParam));
+        return TRUE;
+    }
+};
+
+struct ComboFixture : ::testing::Test
+{
+    CDialogHost dialog{nullptr};
+    CComboHost* host = new CComboHost(&dialog, CBS_DROPDOWN | CBS_SORT);
+    CComboBox combo;
+    CRecorder parent;
+    void SetUp() override
+    {
+        host->m_nID = 1013;
+        combo.SubclassWindow(host);
+        parent.SubclassWindow(&dialog);
+    }
+    std::vector<std::string> Texts()
+    {
+        std::vector<std::string> t;
+        for (int i = 0; i < host->count(); ++i)
+            t.push_back(host->itemText(i).toStdString());
+        return t;
+    }
+};
+} // namespace
+
+TEST_F(ComboFixture, AddStringReturnsSortedPositionAndLeavesNothingSelected)
+{
+    EXPECT_EQ(combo.AddString("veth1"), 0);
+    EXPECT_EQ(combo.AddString("eth0"), 0);
+    EXPECT_EQ(combo.AddString("Wlan0"), 2);
+    EXPECT_EQ(combo.AddString("ETH1"), 1);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"eth0", "ETH1", "veth1", "Wlan0"}));
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+    EXPECT_EQ(combo.GetCount(), 4);
+}
+
+TEST_F(ComboFixture, ItemDataHoldsAPointerAndFollowsItsItem)
+{
+    int a = 0, b = 0;
+    combo.SetItemData(combo.AddString("b"), reinterpret_cast<DWORD_PTR>(&b));
+    combo.SetItemData(combo.AddString("a"), reinterpret_cast<DWORD_PTR>(&a));
+    EXPECT_EQ(combo.GetItemData(0), reinterpret_cast<DWORD_PTR>(&a));
+    EXPECT_EQ(combo.GetItemData(1), reinterpret_cast<DWORD_PTR>(&b));
+    EXPECT_EQ(combo.SetItemData(5, 1), CB_ERR);
+}
+
+TEST_F(ComboFixture, FindStringIsACaseInsensitivePrefixSearchFromTheTop)
+{
+    for (const char* s : {"eth0 Intel", "eth0", "ETH0", "veth"})
+        combo.AddString(s);
+    // Sorted: "eth0", "ETH0", "eth0 Intel", "veth".
+    EXPECT_EQ(combo.FindString(-1, "eth0"), 0);
+    EXPECT_EQ(combo.FindString(-1, "Eth0 i"), 2);
+    EXPECT_EQ(combo.FindString(-1, "th"), CB_ERR);
+    EXPECT_EQ(combo.FindString(-1, ""), 0);
+}
+
+TEST_F(ComboFixture, SelectionByCodeIsSilentAndMinusOneClearsIt)
+{
+    combo.AddString("a");
+    combo.AddString("b");
+    EXPECT_EQ(combo.SetCurSel(1), 1);
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    EXPECT_EQ(combo.SetCurSel(-1), CB_ERR);
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+    EXPECT_TRUE(parent.commands.empty());
+
+    // The user's choice is a selection change sent to the dialog.
+    QMetaObject::invokeMethod(host, "activated", Qt::DirectConnection, Q_ARG(int, 0));
+    EXPECT_EQ(parent.commands, std::vector<UINT>{CBN_SELCHANGE << 16 | 1013});
+}
+
+TEST_F(ComboFixture, ResetContentEmptiesTheList)
+{
+    combo.AddString("a");
+    combo.SetCurSel(0);
+    combo.ResetContent();
+    EXPECT_EQ(combo.GetCount(), 0);
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+}

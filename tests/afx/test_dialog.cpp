@@ -1,0 +1,218 @@
+// Dialogs from templates: creation, layout in dialog units, focus, ending, destruction.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "platform/afx/afxwin.h"
+#include "platform/afx/fonts.h"
+#include "platform/afx/hosts.h"
+
+namespace
+{
+const AFX_DLGITEM kItems[] = {
+    {"static", WS_CHILD | WS_VISIBLE | SS_RIGHT, 0, 4, 4, 40, 9, -1, "Label ", 0},
+    {"static", WS_CHILD | WS_VISIBLE | SS_CENTER | SS_NOPREFIX | SS_SUNKEN, 0, 50, 4, 60, 12, 10,
+     "", 0},
+    {"Test:Custom", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 50, 20, 12, 12, 11, "Custom1", 0},
+    {"button", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 4, 40, 40, 14, IDOK, "OK",
+     0},
+    {"button", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 0, 50, 40, 40, 14, 12, "&Go", 0},
+};
+const AFX_DLGITEM kBadItems[] = {
+    {"No:Such:Class", WS_CHILD | WS_VISIBLE, 0, 0, 0, 10, 10, 5, "", 0},
+};
+const AFX_DLGTEMPLATE kTemplate = {500,
+                                   WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT,
+                                   0,
+                                   0,
+                                   0,
+                                   120,
+                                   60,
+                                   "Test",
+                                   9,
+                                   400,
+                                   0,
+                                   0,
+                                   "宋体",
+                                   kItems,
+                                   int(std::size(kItems))};
+const AFX_DLGTEMPLATE kBad = {501,    WS_POPUP | WS_CAPTION | DS_SETFONT,
+                              0,      0,
+                              0,      50,
+                              50,     "Bad",
+                              9,      400,
+                              0,      0,
+                              "宋体", kBadItems,
+                              1};
+const AFX_DLGTEMPLATE* const kDialogs[] = {&kTemplate, &kBad};
+const AFX_MODULE_RESOURCES kResources = {kDialogs, 2, nullptr, 0, nullptr, 0};
+
+void RegisterCustomClass()
+{
+    WNDCLASS wc{};
+    if (GetClassInfoA(AfxGetInstanceHandle(), "Test:Custom", &wc))
+        return;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = "Test:Custom";
+    ASSERT_TRUE(AfxRegisterClass(&wc));
+}
+
+class CTestDlg : public CDialog
+{
+public:
+    explicit CTestDlg(UINT id) : CDialog(id) {}
+    std::function<void(CTestDlg&)> onInit;
+    std::function<void(CTestDlg&)> whileOpen;
+    int inits = 0, destroys = 0, goClicks = 0;
+    CWnd m_custom;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, 11, m_custom); }
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        ++inits;
+        if (onInit)
+            onInit(*this);
+        if (whileOpen)
+            QTimer::singleShot(0, [this] { whileOpen(*this); });
+        return TRUE;
+    }
+    afx_msg void OnDestroy()
+    {
+        ++destroys;
+        CWnd::OnDestroy();
+    }
+    afx_msg void OnGo() { ++goClicks; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CTestDlg, CDialog)
+ON_WM_DESTROY()
+ON_BN_CLICKED(12, OnGo)
+END_MESSAGE_MAP()
+
+QWidget* Widget(CWnd* w)
+{
+    return w->m_hWnd->m_pWidget;
+}
+
+struct DialogFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        AfxSetModuleResources(&kResources);
+        RegisterCustomClass();
+    }
+};
+} // namespace
+
+TEST_F(DialogFixture, UnregisteredClassMeansMinusOneAndNothingRuns)
+{
+    CTestDlg dlg(501);
+    EXPECT_EQ(dlg.DoModal(), -1);
+    EXPECT_EQ(dlg.inits, 0);
+    EXPECT_EQ(dlg.destroys, 0);
+    CTestDlg missing(999);
+    EXPECT_EQ(missing.DoModal(), -1);
+}
+
+TEST_F(DialogFixture, LayoutInDialogUnitsFocusAndEscape)
+{
+    CTestDlg dlg(500);
+    QRect valueRect, customRect;
+    QSize clientSize;
+    UINT focusedId = 0;
+    bool visible = false;
+    dlg.whileOpen = [&](CTestDlg& d)
+    {
+        visible = Widget(&d)->isVisible();
+        clientSize = Widget(&d)->size();
+        valueRect = Widget(d.GetDlgItem(10))->geometry();
+        customRect = Widget(&d.m_custom)->geometry();
+        if (QWidget* f = Widget(&d)->focusWidget())
+            focusedId = HWND__::FromWidget(f) ? HWND__::FromWidget(f)->m_nID : 0;
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(Widget(&d), &esc);
+    };
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(visible);
+
+    const CDialogUnits du = CDialogUnits::FromFont(AfxDialogFont("宋体", 9, 400, false));
+    EXPECT_EQ(clientSize, QSize(du.X(120), du.Y(60)));
+    EXPECT_EQ(valueRect, QRect(du.X(50), du.Y(4), du.X(60), du.Y(12)));
+    EXPECT_EQ(customRect, QRect(du.X(50), du.Y(20), du.X(12), du.Y(12)));
+    EXPECT_EQ(dlg.inits, 1);
+    EXPECT_EQ(dlg.destroys, 1);
+    EXPECT_EQ(dlg.m_custom.m_hWnd, nullptr) << "detached when the window is gone";
+    EXPECT_EQ(focusedId, 11u) << "the first tab stop has the focus";
+}
+
+TEST_F(DialogFixture, OkButtonEndsWithIdokAndButtonsReachTheTable)
+{
+    CTestDlg dlg(500);
+    dlg.whileOpen = [](CTestDlg& d)
+    {
+        static_cast<CButtonHost*>(d.GetDlgItem(12)->m_hWnd)->click();
+        static_cast<CButtonHost*>(d.GetDlgItem(IDOK)->m_hWnd)->click();
+    };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.goClicks, 1);
+}
+
+TEST_F(DialogFixture, CloseBoxEndsWithIdcancel)
+{
+    CTestDlg dlg(500);
+    dlg.whileOpen = [](CTestDlg& d) { Widget(&d)->close(); };
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+TEST_F(DialogFixture, EndDialogDuringInitialisationNeverShowsTheWindow)
+{
+    struct CShowCounter : QObject
+    {
+        int shows = 0;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            shows += e->type() == QEvent::Show && o->isWidgetType() &&
+                     static_cast<QWidget*>(o)->isWindow();
+            return false;
+        }
+    } counter;
+    qApp->installEventFilter(&counter);
+    CTestDlg dlg(500);
+    dlg.onInit = [](CTestDlg& d) { d.EndDialog(IDCANCEL); };
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    qApp->removeEventFilter(&counter);
+    EXPECT_EQ(counter.shows, 0);
+    EXPECT_EQ(dlg.destroys, 1);
+}
+
+TEST_F(DialogFixture, MessageBoxesCarryTheApplicationNameAndIcon)
+{
+    CWinApp app("quorvel");
+    std::vector<AFX_MSGBOX_INFO> boxes;
+    auto old = AfxSetMessageBoxHook(
+        [&](const AFX_MSGBOX_INFO& i)
+        {
+            boxes.push_back(i);
+            return IDOK;
+        });
+    AfxMessageBox("application box");
+    CTestDlg dlg(500);
+    dlg.onInit = [](CTestDlg& d) { d.MessageBox("dialog box"); };
+    dlg.whileOpen = [](CTestDlg& d) { d.EndDialog(IDOK); };
+    dlg.DoModal();
+    AfxSetMessageBoxHook(old);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, "quorvel");
+    EXPECT_EQ(boxes[0].nType & MB_ICONMASK, MB_ICONEXCLAMATION);
+    EXPECT_EQ(boxes[1].caption, "quorvel");
+    EXPECT_EQ(boxes[1].nType & MB_ICONMASK, 0u);
+    EXPECT_NE(boxes[1].hOwner, nullptr);
+}
