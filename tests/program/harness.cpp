@@ -1,0 +1,63 @@
+#include "tests/program/harness.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <QTimer>
+
+BEGIN_MESSAGE_MAP(CProbeDlg, CQuorvelDlg)
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+BOOL CProbeDlg::OnInitDialog()
+{
+    const BOOL r = CQuorvelDlg::OnInitDialog();
+    if (whileOpen)
+        QTimer::singleShot(0, [this] {
+            if (m_hWnd != nullptr)
+                whileOpen(*this);
+        });
+    return r;
+}
+
+void CProbeDlg::OnDestroy()
+{
+    CQuorvelDlg::OnDestroy();
+    if (atDestroy)
+        atDestroy(*this);
+}
+
+CBoxRecorder::CBoxRecorder()
+{
+    m_old = AfxSetMessageBoxHook([this](const AFX_MSGBOX_INFO& info) {
+        boxes.push_back(info);
+        return IDOK;
+    });
+}
+
+CBoxRecorder::~CBoxRecorder() { AfxSetMessageBoxHook(m_old); }
+
+std::vector<std::string> CBoxRecorder::Texts() const
+{
+    std::vector<std::string> t;
+    for (const auto& b : boxes)
+        t.push_back(b.text);
+    return t;
+}
+
+QWidget* WidgetOf(CWnd* w) { return w && w->m_hWnd ? w->m_hWnd->m_pWidget : nullptr; }
+QWidget* ItemWidget(CWnd& dlg, int id) { return WidgetOf(dlg.GetDlgItem(id)); }
+
+std::string ItemText(CWnd& dlg, int id)
+{
+    CString s;
+    dlg.GetDlgItem(id)->GetWindowText(s);
+    return s.str();
+}
+
+QImage RenderAlone(QWidget* w)
+{
+    QPixmap pixmap(w->size());
+    pixmap.fill(Qt::magenta);
+    w->render(&pixmap, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    return pixmap.toImage();
+}

@@ -1,0 +1,60 @@
+// Runs the real main dialog in a test: actions while it is open, boxes answered by a hook.
+#pragma once
+
+#include <QImage>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/afx/afxwin.h"
+#include "platform/afx/windowcore.h"
+#include "ui/QuorvelDlg.h"
+
+// Opens the protected parts of the dialog to the tests.
+class CProbeDlg : public CQuorvelDlg
+{
+public:
+    using CQuorvelDlg::FillAdapterList;
+    using CQuorvelDlg::m_cbAdapters;
+    using CQuorvelDlg::m_chkIpRouting;
+    using CQuorvelDlg::m_chkNetbiosDns;
+    using CQuorvelDlg::m_chkWinsProxy;
+    using CQuorvelDlg::m_hIcon;
+    using CQuorvelDlg::m_listDns;
+    using CQuorvelDlg::m_nDnsIndex;
+    using CQuorvelDlg::m_pAdapterInfo;
+    using CQuorvelDlg::OnAdapterSelChange;
+    using CQuorvelDlg::OnDnsNext;
+    using CQuorvelDlg::OnRelease;
+    using CQuorvelDlg::OnReleaseAll;
+    using CQuorvelDlg::OnRenew;
+    using CQuorvelDlg::OnRenewAll;
+    using CQuorvelDlg::OnSysCommand;
+
+    std::function<void(CProbeDlg&)> whileOpen;
+    std::function<void(CProbeDlg&)> atDestroy;
+
+protected:
+    BOOL OnInitDialog() override;
+    afx_msg void OnDestroy();
+    DECLARE_MESSAGE_MAP()
+};
+
+// Records every message box and answers it with OK.
+class CBoxRecorder
+{
+public:
+    CBoxRecorder();
+    ~CBoxRecorder();
+    std::vector<AFX_MSGBOX_INFO> boxes;
+    std::vector<std::string> Texts() const;
+
+private:
+    AfxMessageBoxHook m_old;
+};
+
+QWidget* WidgetOf(CWnd* w);
+QWidget* ItemWidget(CWnd& dlg, int id);
+std::string ItemText(CWnd& dlg, int id);
+// Renders a window alone, without its children.
+QImage RenderAlone(QWidget* w);
