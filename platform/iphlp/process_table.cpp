@@ -45,7 +45,7 @@ CProcessTable::CProcessTable(const CSystemFiles& files, const std::vector<std::s
     : m_files(files)
 {
     const std::vector<std::string> entries = files.List("/proc");
-    const std::optional<std::string> ownNetwork = files.LinkTarget("/proc/self/ns/net");
+    const std::optional<std::string> ownNetwork = files.LinkTarget("/proc/thread-self/ns/net");
     for (const std::string& entry : entries)
     {
         const auto pid = ParseNumber(entry);

@@ -2,6 +2,19 @@
 #include "platform/iphlp/dhcp_text.h"
 #include "platform/iphlp/system_files.h"
 
+namespace
+{
+
+// "example.test." and "example.test" are one domain; "." (systemd's "no search") is none.
+std::string_view Domain(std::string_view word)
+{
+    while (!word.empty() && word.back() == '.')
+        word.remove_suffix(1);
+    return word;
+}
+
+} // namespace
+
 SResolvConf ParseResolvConf(std::string_view text)
 {
     SResolvConf conf;
@@ -15,13 +28,12 @@ SResolvConf ParseResolvConf(std::string_view text)
             if (const auto address = ParseIPv4(words[1]))
                 conf.Nameservers.push_back(FormatIPv4(*address));
         }
-        else if (words[0] == "domain")
-            conf.Search.assign(1, std::string(words[1]));
-        else if (words[0] == "search")
+        else if (words[0] == "domain" || words[0] == "search")
         {
             conf.Search.clear();
             for (std::size_t i = 1; i < words.size() && !words[i].starts_with('#'); ++i)
-                conf.Search.emplace_back(words[i]);
+                if (const std::string_view domain = Domain(words[i]); !domain.empty())
+                    conf.Search.emplace_back(domain);
         }
     }
     return conf;
