@@ -186,9 +186,11 @@ void ApplyStatement(const Statement& statement, SDhclientLease& block, SBlockTim
 void Finish(SDhclientLease& block, const SBlockTimes& times)
 {
     SDhcpLease& lease = block.Lease;
-    lease.Infinite = times.ExpiresNever || lease.LeaseTime == DHCP_INFINITE_LEASE;
-    // A release rewrites all three times to the moment of the release.
+    // A release rewrites all three times to the moment of the release, also for a lease
+    // that would never have run out.
     lease.Released = times.Expire && times.Renew == times.Expire && times.Rebind == times.Expire;
+    lease.Infinite =
+        !lease.Released && (times.ExpiresNever || lease.LeaseTime == DHCP_INFINITE_LEASE);
     if (!lease.Infinite)
         lease.Expires = times.Expire;
     if (times.Expire && lease.LeaseTime && !lease.Released)

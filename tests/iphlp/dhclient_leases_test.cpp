@@ -93,6 +93,12 @@ TEST(DhclientLeases, WrittenForms)
         {"no lease time", "lease { interface \"e\"; expire 3 2024/01/03 00:10:00; }", std::nullopt,
          1704240600, false},
         {"never", "lease { interface \"e\"; expire never; }", std::nullopt, std::nullopt, true},
+        {"infinite lease released (as dhclient -r writes it)",
+         "lease {\n  interface \"e\";\n  option dhcp-lease-time 4294967295;\n  renew never;\n"
+         "  rebind never;\n  expire never;\n}\nlease {\n  interface \"e\";\n"
+         "  option dhcp-lease-time 4294967295;\n  renew 1 2026/12/14 06:13:34;\n"
+         "  rebind 1 2026/12/14 06:13:34;\n  expire 1 2026/12/14 06:13:34;\n}\n",
+         std::nullopt, 1797228814, false},
         {"nested and other blocks skipped",
          "default-duid \"\\000\\001\";\nlease6 { interface \"e\"; ia-na x { iaaddr ::1 { } } }\n"
          "lease { interface \"e\"; option dhcp-lease-time 10; expire 4 1970/01/01 00:00:20; }",
