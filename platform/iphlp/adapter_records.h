@@ -1,0 +1,29 @@
+// Joins the kernel's links, addresses and default routes with what the DHCP clients know
+// into one adapter record per link but loopback, in the kernel's order.
+#pragma once
+
+#include "platform/iphlp/backend.h"
+#include "platform/iphlp/dhcp_clients.h"
+#include "platform/iphlp/netlink.h"
+
+#include <cstdint>
+#include <vector>
+
+struct SClockReading
+{
+    std::int64_t Now = 0;                // seconds since 1970
+    std::int64_t UptimeCentiseconds = 0; // the clock of IFA_CACHEINFO's stamps
+};
+
+SClockReading ReadClock();
+
+// The adapter type for an ARPHRD_* link type.
+UINT AdapterType(unsigned linkType);
+
+SDhcpLink DhcpLink(const SNetlinkLink& link);
+bool IsLoopback(const SNetlinkLink& link);
+
+std::vector<SAdapterRecord> BuildAdapterRecords(const std::vector<SNetlinkLink>& links,
+                                                const std::vector<SNetlinkAddress>& addresses,
+                                                const std::vector<SNetlinkGateway>& gateways,
+                                                const CDhcpClients& dhcp, SClockReading clock);

@@ -1,0 +1,37 @@
+// ISC dhclient: found running from /proc (its -lf argument and interface names) or from
+// the pid files of a bare start (/run/dhclient.pid) and of Debian's ifupdown
+// (/run/dhclient.IFACE.pid); leases from its text lease files.
+#pragma once
+
+#include "platform/iphlp/dhclient_leases.h"
+#include "platform/iphlp/dhcp_client.h"
+#include "platform/iphlp/process_table.h"
+
+#include <unordered_map>
+#include <vector>
+
+class CDhclient : public CDhcpClient
+{
+public:
+    CDhclient(const CSystemFiles& files, const CProcessTable& processes);
+
+    std::string_view Name() const override { return "dhclient"; }
+    bool Manages(const SDhcpLink& link) const override;
+    std::optional<SDhcpLease> Lease(const SDhcpLink& link) const override;
+
+    struct SDaemon
+    {
+        std::vector<std::string> Interfaces; // none: every broadcast link
+        std::string LeaseFile;
+    };
+    // What a dhclient command line says; nullopt for one-shot commands (-r, -x) and DHCPv6.
+    static std::optional<SDaemon> DaemonFromArguments(const std::vector<std::string>& arguments);
+
+private:
+    const SDaemon* DaemonFor(const SDhcpLink& link) const;
+    std::string LeaseFileFor(const SDhcpLink& link) const;
+    const std::vector<SDhclientLease>* Leases(const std::string& file) const;
+
+    std::vector<SDaemon> m_daemons;
+    std::unordered_map<std::string, std::vector<SDhclientLease>> m_leaseFiles; // by path
+};

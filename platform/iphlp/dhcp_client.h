@@ -1,0 +1,33 @@
+// One DHCP client program as the layer sees it: whether it manages a link, and the lease
+// it holds for it. Each client lives in a file of its own and is built once per snapshot,
+// reading then whatever it shares between links (processes, folders, lease files).
+#pragma once
+
+#include "platform/common/wintypes.h"
+#include "platform/iphlp/dhcp_lease.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct SDhcpLink
+{
+    int Index = 0;
+    std::string Name;
+    bool Broadcast = false;
+};
+
+class CDhcpClient
+{
+public:
+    virtual ~CDhcpClient() = default;
+
+    virtual std::string_view Name() const = 0;
+    // Also after the lease was given back, as long as the client still answers for the link.
+    virtual bool Manages(const SDhcpLink& link) const = 0;
+    virtual std::optional<SDhcpLease> Lease(const SDhcpLink& link) const = 0;
+
+    // Give back and ask again for the link's lease; a system error number.
+    virtual DWORD Release(const SDhcpLink& link) { return ERROR_NOT_SUPPORTED; }
+    virtual DWORD Renew(const SDhcpLink& link) { return ERROR_NOT_SUPPORTED; }
+};

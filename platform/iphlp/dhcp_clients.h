@@ -1,0 +1,22 @@
+// The DHCP clients of the system as they are at one moment, asked in a fixed order.
+#pragma once
+
+#include "platform/iphlp/dhcp_client.h"
+#include "platform/iphlp/process_table.h"
+#include "platform/iphlp/system_files.h"
+
+#include <memory>
+#include <vector>
+
+class CDhcpClients
+{
+public:
+    explicit CDhcpClients(const CSystemFiles& files);
+
+    // The client that manages the link; nullptr when none does.
+    const CDhcpClient* ManagerOf(const SDhcpLink& link) const;
+
+private:
+    CProcessTable m_processes;
+    std::vector<std::unique_ptr<CDhcpClient>> m_clients;
+};

@@ -1,0 +1,300 @@
+// The layer against a real kernel: a thread of the test moves into a network namespace of
+// its own, builds veth links, addresses and default routes with `ip`, and reads them back
+// through the public calls. Needs root; skips otherwise.
+#include "fixture_tree.h"
+#include "platform/iphlp/backend.h"
+#include "platform/iphlp/iphlpapi.h"
+#include "platform/iphlp/linux_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <net/if.h>
+
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <thread>
+
+extern char** environ;
+
+namespace
+{
+
+const char* IpTool()
+{
+    for (const char* path : {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"})
+        if (::access(path, X_OK) == 0)
+            return path;
+    return nullptr;
+}
+
+// Runs `ip` with the arguments, never through a shell; true when it exits 0.
+bool Ip(std::vector<std::string> arguments)
+{
+    std::vector<char*> argv;
+    std::string tool = IpTool();
+    argv.push_back(tool.data());
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs work on a thread that first moves into a new network namespace. Returns false
+// with the reason when the namespace cannot be made.
+bool InNewNetwork(const std::function<void()>& work, std::string& why)
+{
+    bool made = false;
+    std::thread thread(
+        [&]
+        {
+            if (::unshare(CLONE_NEWNET) != 0)
+            {
+                why = std::string("unshare(CLONE_NEWNET): ") + std::strerror(errno);
+                return;
+            }
+            made = true;
+            work();
+        });
+    thread.join();
+    return made;
+}
+
+struct SAdapterView
+{
+    std::string Name, Description, Address;
+    DWORD Index;
+    UINT Type, DhcpEnabled;
+    std::vector<std::pair<std::string, std::string>> IpAddresses;
+    std::vector<std::string> Gateways;
+    std::int64_t Obtained, Expires;
+};
+
+std::string Hex(const IP_ADAPTER_INFO& info)
+{
+    std::string text;
+    char pair[4];
+    for (UINT i = 0; i < info.AddressLength; ++i)
+    {
+        std::snprintf(pair, sizeof pair, i ? "-%02X" : "%02X", info.Address[i]);
+        text += pair;
+    }
+    return text;
+}
+
+DWORD ReadAdapters(std::vector<SAdapterView>& adapters)
+{
+    ULONG size = 0;
+    GetAdaptersInfo(nullptr, &size);
+    auto buffer = std::make_unique<std::byte[]>(size);
+    auto* first = reinterpret_cast<IP_ADAPTER_INFO*>(buffer.get());
+    if (const DWORD error = GetAdaptersInfo(first, &size))
+        return error;
+    for (const IP_ADAPTER_INFO* info = first; info; info = info->Next)
+    {
+        SAdapterView view{info->AdapterName,
+                          info->Description,
+                          Hex(*info),
+                          info->Index,
+                          info->Type,
+                          info->DhcpEnabled,
+                          {},
+                          {},
+                          info->LeaseObtained,
+                          static_cast<std::uint32_t>(info->LeaseExpires)};
+        for (const IP_ADDR_STRING* a = &info->IpAddressList; a; a = a->Next)
+            view.IpAddresses.emplace_back(a->IpAddress.String, a->IpMask.String);
+        for (const IP_ADDR_STRING* g = &info->GatewayList; g; g = g->Next)
+            view.Gateways.emplace_back(g->IpAddress.String);
+        adapters.push_back(std::move(view));
+    }
+    return NO_ERROR;
+}
+
+const SAdapterView* Find(const std::vector<SAdapterView>& adapters, const std::string& name)
+{
+    for (const SAdapterView& adapter : adapters)
+        if (adapter.Name == name)
+            return &adapter;
+    return nullptr;
+}
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+using Strings = std::vector<std::string>;
+
+TEST(IpHelperKernel, AdaptersFromAPrivateNetwork)
+{
+    if (!IpTool())
+        GTEST_SKIP() << "the ip tool (iproute2) is not installed";
+    struct SRead
+    {
+        bool Built = false;
+        DWORD AdaptersError = 1, InterfacesError = 1, HostError = 1, EmptyError = 0;
+        std::vector<SAdapterView> Adapters;
+        std::vector<std::pair<ULONG, std::u16string>> Interfaces;
+        std::map<std::string, unsigned> Indexes;
+        UINT EnableRouting = 9;
+    } read;
+    std::string why;
+    const bool made = InNewNetwork(
+        [&]
+        {
+            // Only loopback: no adapter at all.
+            ULONG size = 0;
+            read.EmptyError = GetAdaptersInfo(nullptr, &size);
+
+            read.Built = Ip({"link", "set", "lo", "up"}) &&
+                         Ip({"link", "add", "qv0", "address", "02:00:00:aa:bb:01", "type", "veth",
+                             "peer", "name", "qv1"}) &&
+                         Ip({"link", "set", "qv0", "up"}) && Ip({"link", "set", "qv1", "up"}) &&
+                         Ip({"addr", "add", "10.77.0.2/24", "dev", "qv0"}) &&
+                         Ip({"addr", "add", "10.78.0.2/16", "dev", "qv0"}) &&
+                         Ip({"route", "add", "default", "via", "10.77.0.1", "dev", "qv0", "metric",
+                             "200"}) &&
+                         Ip({"route", "add", "default", "via", "10.77.0.254", "dev", "qv0",
+                             "metric", "100"}) &&
+                         Ip({"addr", "add", "10.79.0.5/24", "dev", "qv1", "valid_lft", "300",
+                             "preferred_lft", "300"}) &&
+                         Ip({"link", "add", "qvifb", "type", "ifb"});
+            if (!read.Built)
+                return;
+            for (const char* name : {"qv0", "qv1", "qvifb"})
+                read.Indexes[name] = if_nametoindex(name);
+            const int forward = ::open("/proc/sys/net/ipv4/ip_forward", O_WRONLY);
+            if (forward >= 0)
+            {
+                (void)!::write(forward, "1\n", 2);
+                ::close(forward);
+            }
+
+            read.AdaptersError = ReadAdapters(read.Adapters);
+
+            ULONG size2 = 0;
+            GetInterfaceInfo(nullptr, &size2);
+            auto table = std::make_unique<std::byte[]>(size2);
+            read.InterfacesError =
+                GetInterfaceInfo(reinterpret_cast<IP_INTERFACE_INFO*>(table.get()), &size2);
+            if (read.InterfacesError == NO_ERROR)
+            {
+                const auto* info = reinterpret_cast<IP_INTERFACE_INFO*>(table.get());
+                const auto* maps = reinterpret_cast<const IP_ADAPTER_INDEX_MAP*>(
+                    table.get() + offsetof(IP_INTERFACE_INFO, Adapter));
+                for (LONG i = 0; i < info->NumAdapters; ++i)
+                    read.Interfaces.emplace_back(maps[i].Index, maps[i].Name);
+            }
+
+            ULONG size3 = 0;
+            GetNetworkParams(nullptr, &size3);
+            auto host = std::make_unique<std::byte[]>(size3);
+            read.HostError = GetNetworkParams(reinterpret_cast<FIXED_INFO*>(host.get()), &size3);
+            read.EnableRouting = reinterpret_cast<FIXED_INFO*>(host.get())->EnableRouting;
+        },
+        why);
+    if (!made)
+        GTEST_SKIP() << "needs root to make a network namespace (" << why << ")";
+    ASSERT_TRUE(read.Built) << "ip could not build the test links";
+
+    EXPECT_EQ(read.EmptyError, ERROR_NO_DATA) << "loopback alone is no adapter";
+    ASSERT_EQ(read.AdaptersError, NO_ERROR);
+    ASSERT_EQ(read.Adapters.size(), 3u) << "every link but loopback";
+    EXPECT_EQ(read.Adapters[0].Name, "qv1") << "in the kernel's order";
+    EXPECT_EQ(read.Adapters[1].Name, "qv0");
+    EXPECT_EQ(read.Adapters[2].Name, "qvifb");
+
+    const SAdapterView* qv0 = Find(read.Adapters, "qv0");
+    ASSERT_NE(qv0, nullptr);
+    EXPECT_EQ(qv0->Description, "qv0");
+    EXPECT_EQ(qv0->Index, read.Indexes["qv0"]);
+    EXPECT_EQ(qv0->Type, MIB_IF_TYPE_ETHERNET);
+    EXPECT_EQ(qv0->Address, "02-00-00-AA-BB-01");
+    EXPECT_EQ(qv0->IpAddresses,
+              (Pairs{{"10.77.0.2", "255.255.255.0"}, {"10.78.0.2", "255.255.0.0"}}));
+    EXPECT_EQ(qv0->Gateways, (Strings{"10.77.0.254", "10.77.0.1"})) << "lowest metric first";
+    EXPECT_EQ(qv0->DhcpEnabled, 0u);
+
+    const SAdapterView* qv1 = Find(read.Adapters, "qv1");
+    ASSERT_NE(qv1, nullptr);
+    EXPECT_EQ(qv1->IpAddresses, (Pairs{{"10.79.0.5", "255.255.255.0"}}));
+    EXPECT_EQ(qv1->Gateways, (Strings{"0.0.0.0"}));
+
+    const SAdapterView* ifb = Find(read.Adapters, "qvifb");
+    ASSERT_NE(ifb, nullptr);
+    EXPECT_EQ(ifb->IpAddresses, (Pairs{{"0.0.0.0", "0.0.0.0"}}));
+    EXPECT_EQ(ifb->Gateways, (Strings{"0.0.0.0"}));
+    EXPECT_EQ(ifb->Index, read.Indexes["qvifb"]);
+
+    ASSERT_EQ(read.InterfacesError, NO_ERROR);
+    ASSERT_EQ(read.Interfaces.size(), 3u);
+    for (std::size_t i = 0; i < read.Interfaces.size(); ++i)
+    {
+        EXPECT_EQ(read.Interfaces[i].first, read.Adapters[i].Index);
+        EXPECT_EQ(read.Interfaces[i].second,
+                  std::u16string(read.Adapters[i].Name.begin(), read.Adapters[i].Name.end()));
+    }
+    ASSERT_EQ(read.HostError, NO_ERROR);
+    EXPECT_EQ(read.EnableRouting, 1u) << "ip_forward of the test's own namespace";
+}
+
+TEST(IpHelperKernel, LeaseTimesFromTheKernelWhereTheClientKeepsNone)
+{
+    if (!IpTool())
+        GTEST_SKIP() << "the ip tool (iproute2) is not installed";
+    // A dhclient with no lease file manages qv1: the times come from the address lifetimes.
+    CFixtureTree tree;
+    std::vector<SAdapterView> adapters;
+    DWORD error = 1;
+    bool built = false;
+    std::int64_t before = 0, after = 0;
+    std::string why;
+    const bool made = InNewNetwork(
+        [&]
+        {
+            built = Ip({"link", "add", "qv0", "type", "veth", "peer", "name", "qv1"}) &&
+                    Ip({"addr", "add", "10.79.0.5/24", "dev", "qv1", "valid_lft", "300",
+                        "preferred_lft", "300"}) &&
+                    Ip({"addr", "add", "10.80.0.5/24", "dev", "qv0"});
+            if (!built)
+                return;
+            char own[64] = {};
+            (void)!::readlink("/proc/thread-self/ns/net", own, sizeof own - 1);
+            tree.Link("/proc/thread-self/ns/net", own);
+            tree.Process(100, "dhclient", 'S', std::string("dhclient\0qv1\0qv0\0", 17), own);
+            CLinuxIpHelper backend{CSystemFiles(tree.Root())};
+            CIpHelperBackendGuard guard(backend);
+            before = std::time(nullptr);
+            error = ReadAdapters(adapters);
+            after = std::time(nullptr);
+        },
+        why);
+    if (!made)
+        GTEST_SKIP() << "needs root to make a network namespace (" << why << ")";
+    ASSERT_TRUE(built);
+    ASSERT_EQ(error, NO_ERROR);
+    const SAdapterView* qv1 = Find(adapters, "qv1");
+    ASSERT_NE(qv1, nullptr);
+    EXPECT_EQ(qv1->DhcpEnabled, 1u);
+    EXPECT_GE(qv1->Obtained, before - 2);
+    EXPECT_LE(qv1->Obtained, after + 1);
+    EXPECT_GE(qv1->Expires, before + 298);
+    EXPECT_LE(qv1->Expires, after + 300);
+
+    // A DHCP link whose address never runs out has no expiry to show.
+    const SAdapterView* qv0 = Find(adapters, "qv0");
+    ASSERT_NE(qv0, nullptr);
+    EXPECT_EQ(qv0->DhcpEnabled, 1u);
+    EXPECT_EQ(qv0->Expires, 0);
+}
+
+} // namespace

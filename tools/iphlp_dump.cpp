@@ -1,0 +1,216 @@
+// Prints what the IP Helper calls return, as JSON, reading through the calls the program
+// uses (size query, then fill). --repeat N reads N times and prints timings to stderr;
+// --root DIR reads the system's files below DIR.
+#include "json_writer.h"
+#include "platform/iphlp/backend.h"
+#include "platform/iphlp/iphlpapi.h"
+#include "platform/iphlp/linux_backend.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct SReading
+{
+    std::unique_ptr<std::byte[]> Host, Adapters, Interfaces;
+    DWORD HostError = NO_ERROR, AdaptersError = NO_ERROR, InterfacesError = NO_ERROR;
+};
+
+// The program's way: ask for the size with no buffer, then fill a buffer of that size.
+template <class Record>
+DWORD ReadSized(DWORD (*call)(Record*, PULONG), std::unique_ptr<std::byte[]>& buffer)
+{
+    ULONG size = 0;
+    call(nullptr, &size);
+    buffer = std::make_unique<std::byte[]>(std::max<ULONG>(size, 1));
+    return call(reinterpret_cast<Record*>(buffer.get()), &size);
+}
+
+SReading ReadAll()
+{
+    SReading reading;
+    reading.HostError = ReadSized(GetNetworkParams, reading.Host);
+    reading.AdaptersError = ReadSized(GetAdaptersInfo, reading.Adapters);
+    reading.InterfacesError = ReadSized(GetInterfaceInfo, reading.Interfaces);
+    return reading;
+}
+
+std::string Hex(const BYTE* bytes, UINT length)
+{
+    std::string text;
+    for (UINT i = 0; i < length && i < MAX_ADAPTER_ADDRESS_LENGTH; ++i)
+    {
+        char pair[4];
+        std::snprintf(pair, sizeof pair, i ? "-%02X" : "%02X", bytes[i]);
+        text += pair;
+    }
+    return text;
+}
+
+std::string Utf8(const WCHAR* name)
+{
+    std::string text;
+    for (std::size_t i = 0; i < MAX_ADAPTER_NAME && name[i]; ++i)
+    {
+        char32_t code = name[i];
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < MAX_ADAPTER_NAME && name[i + 1] >= 0xDC00 &&
+            name[i + 1] < 0xE000)
+            code = 0x10000 + ((code - 0xD800) << 10) + (name[++i] - 0xDC00);
+        if (code < 0x80)
+            text += static_cast<char>(code);
+        else if (code < 0x800)
+            text += {static_cast<char>(0xC0 | code >> 6), static_cast<char>(0x80 | (code & 0x3F))};
+        else if (code < 0x10000)
+            text += {static_cast<char>(0xE0 | code >> 12),
+                     static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+                     static_cast<char>(0x80 | (code & 0x3F))};
+        else
+            text += {static_cast<char>(0xF0 | code >> 18),
+                     static_cast<char>(0x80 | ((code >> 12) & 0x3F)),
+                     static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+                     static_cast<char>(0x80 | (code & 0x3F))};
+    }
+    return text;
+}
+
+void WriteHost(CJsonWriter& json, const FIXED_INFO& host)
+{
+    json.BeginObject("host")
+        .String("HostName", host.HostName)
+        .String("DomainName", host.DomainName)
+        .BeginArray("DnsServers");
+    for (const IP_ADDR_STRING* entry = &host.DnsServerList; entry; entry = entry->Next)
+        json.String({}, entry->IpAddress.String);
+    json.EndArray()
+        .Number("NodeType", host.NodeType)
+        .String("ScopeId", host.ScopeId)
+        .Number("EnableRouting", host.EnableRouting)
+        .Number("EnableProxy", host.EnableProxy)
+        .Number("EnableDns", host.EnableDns)
+        .EndObject();
+}
+
+void WriteAdapter(CJsonWriter& json, const IP_ADAPTER_INFO& adapter)
+{
+    json.BeginObject()
+        .String("AdapterName", adapter.AdapterName)
+        .String("Description", adapter.Description)
+        .Number("Index", adapter.Index)
+        .Number("Type", adapter.Type)
+        .Number("AddressLength", adapter.AddressLength)
+        .String("Address", Hex(adapter.Address, adapter.AddressLength))
+        .Number("DhcpEnabled", adapter.DhcpEnabled)
+        .BeginArray("IpAddresses");
+    for (const IP_ADDR_STRING* entry = &adapter.IpAddressList; entry; entry = entry->Next)
+        json.BeginObject()
+            .String("IpAddress", entry->IpAddress.String)
+            .String("IpMask", entry->IpMask.String)
+            .EndObject();
+    json.EndArray().BeginArray("Gateways");
+    for (const IP_ADDR_STRING* entry = &adapter.GatewayList; entry; entry = entry->Next)
+        json.String({}, entry->IpAddress.String);
+    json.EndArray()
+        .String("DhcpServer", adapter.DhcpServer.IpAddress.String)
+        .Number("HaveWins", adapter.HaveWins)
+        .String("PrimaryWinsServer", adapter.PrimaryWinsServer.IpAddress.String)
+        .String("SecondaryWinsServer", adapter.SecondaryWinsServer.IpAddress.String)
+        .Number("LeaseObtained", static_cast<std::uint32_t>(adapter.LeaseObtained))
+        .Number("LeaseExpires", static_cast<std::uint32_t>(adapter.LeaseExpires))
+        .EndObject();
+}
+
+std::string Json(const SReading& reading)
+{
+    CJsonWriter json;
+    json.BeginObject();
+    if (reading.HostError == NO_ERROR)
+        WriteHost(json, *reinterpret_cast<const FIXED_INFO*>(reading.Host.get()));
+    json.BeginArray("adapters");
+    if (reading.AdaptersError == NO_ERROR)
+        for (auto* adapter = reinterpret_cast<const IP_ADAPTER_INFO*>(reading.Adapters.get());
+             adapter; adapter = adapter->Next)
+            WriteAdapter(json, *adapter);
+    json.EndArray().BeginArray("interfaces");
+    if (reading.InterfacesError == NO_ERROR)
+    {
+        const auto* table = reinterpret_cast<const IP_INTERFACE_INFO*>(reading.Interfaces.get());
+        const auto* entries = reinterpret_cast<const IP_ADAPTER_INDEX_MAP*>(
+            reinterpret_cast<const std::byte*>(table) + offsetof(IP_INTERFACE_INFO, Adapter));
+        for (LONG i = 0; i < table->NumAdapters; ++i)
+            json.BeginObject()
+                .Number("Index", entries[i].Index)
+                .String("Name", Utf8(entries[i].Name))
+                .EndObject();
+    }
+    json.EndArray().BeginObject("errors");
+    const std::pair<const char*, DWORD> errors[] = {{"GetNetworkParams", reading.HostError},
+                                                    {"GetAdaptersInfo", reading.AdaptersError},
+                                                    {"GetInterfaceInfo", reading.InterfacesError}};
+    for (const auto& [call, error] : errors)
+        if (error != NO_ERROR)
+            json.Number(call, error);
+    json.EndObject().EndObject();
+    return json.Text();
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: iphlp-dump [--repeat N] [--root DIR]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    long repeat = 1;
+    std::optional<std::string> root;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc)
+        {
+            char* end = nullptr;
+            repeat = std::strtol(argv[++i], &end, 10);
+            if (*end || repeat < 1)
+                return Usage();
+        }
+        else if (!std::strcmp(argv[i], "--root") && i + 1 < argc)
+            root = argv[++i];
+        else
+            return Usage();
+    }
+
+    std::optional<CLinuxIpHelper> rooted;
+    std::optional<CIpHelperBackendGuard> guard;
+    if (root)
+        guard.emplace(rooted.emplace(CSystemFiles(*root)));
+
+    std::vector<double> milliseconds;
+    SReading reading;
+    for (long i = 0; i < repeat; ++i)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        reading = ReadAll();
+        milliseconds.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    std::printf("%s\n", Json(reading).c_str());
+    if (repeat > 1)
+    {
+        std::sort(milliseconds.begin(), milliseconds.end());
+        std::fprintf(stderr, "runs %ld  min %.3f ms  median %.3f ms  max %.3f ms\n", repeat,
+                     milliseconds.front(), milliseconds[milliseconds.size() / 2],
+                     milliseconds.back());
+    }
+    return reading.HostError || reading.AdaptersError || reading.InterfacesError ? 1 : 0;
+}
