@@ -4,7 +4,7 @@
 #include "ui/QuorvelDlg.h"
 
 BEGIN_MESSAGE_MAP(CQuorvelApp, CWinApp)
-    ON_COMMAND(ID_HELP, CWinApp::OnHelp)
+ON_COMMAND(ID_HELP, CWinApp::OnHelp)
 END_MESSAGE_MAP()
 
 CQuorvelApp::CQuorvelApp() = default;

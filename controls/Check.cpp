@@ -1,7 +1,7 @@
 #include "controls/Check.h"
 
 BEGIN_MESSAGE_MAP(CCheck, CWnd)
-    ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CCheck::CCheck()

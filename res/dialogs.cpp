@@ -12,7 +12,8 @@ constexpr DWORD kValue = kChild | SS_CENTER | SS_NOPREFIX | SS_SUNKEN;
 constexpr DWORD kButton = kChild | BS_PUSHBUTTON | WS_TABSTOP;
 constexpr DWORD kDefButton = kChild | BS_DEFPUSHBUTTON | WS_TABSTOP;
 constexpr DWORD kCheck = kChild | WS_TABSTOP;
-constexpr DWORD kCombo = 0x50210102; // child, visible, vertical scroll bar, tab stop, drop-down, sorted
+constexpr DWORD kCombo =
+    0x50210102; // child, visible, vertical scroll bar, tab stop, drop-down, sorted
 constexpr const char* kCheckClass = "Quorvel:Check";
 
 const AFX_DLGITEM kMainItems[] = {
@@ -64,20 +65,48 @@ const AFX_DLGITEM kMainItems[] = {
 
 const AFX_DLGITEM kAboutItems[] = {
     {"static", kChild | SS_ICON, 0, 11, 12, 21, 21, -1, nullptr, IDR_MAINFRAME},
-    {"static", kChild | SS_LEFT | WS_GROUP | SS_NOPREFIX, 0, 41, 7, 99, 8, -1, "Quorvel 版本 1.1", 0},
-    {"static", kChild | SS_LEFT | WS_GROUP, 0, 41, 21, 142, 8, -1, "版权所有 (C) 2026 Omrik 工作室", 0},
+    {"static", kChild | SS_LEFT | WS_GROUP | SS_NOPREFIX, 0, 41, 7, 99, 8, -1, "Quorvel 版本 1.1",
+     0},
+    {"static", kChild | SS_LEFT | WS_GROUP, 0, 41, 21, 142, 8, -1, "版权所有 (C) 2026 Omrik 工作室",
+     0},
     {"button", kDefButton | WS_GROUP, 0, 178, 7, 36, 16, IDOK, "确定", 0},
     {"static", kChild | SS_BITMAP, 0, 37, 59, 147, 64, -1, nullptr, IDB_ABOUT},
-    {"Hyperlink", kChild | WS_TABSTOP, 0, 7, 152, 207, 10, IDC_HYPERLINK, "http://www.example.org/quorvel/", 0},
+    {"Hyperlink", kChild | WS_TABSTOP, 0, 7, 152, 207, 10, IDC_HYPERLINK,
+     "http://www.example.org/quorvel/", 0},
     {"static", kChild | SS_LEFT | WS_GROUP, 0, 41, 37, 121, 8, -1, "EMail:quorvel@example.org", 0},
 };
 } // namespace
 
-const AFX_DLGTEMPLATE kMainDialog = {
-    IDD_QUORVEL_DIALOG, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
-    WS_EX_APPWINDOW, 0, 0, 251, 322, "IP Configuration", 9, 400, 0, 0, "宋体", kMainItems,
-    static_cast<int>(std::size(kMainItems))};
+const AFX_DLGTEMPLATE kMainDialog = {IDD_QUORVEL_DIALOG,
+                                     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU |
+                                         DS_MODALFRAME | DS_SETFONT,
+                                     WS_EX_APPWINDOW,
+                                     0,
+                                     0,
+                                     251,
+                                     322,
+                                     "IP Configuration",
+                                     9,
+                                     400,
+                                     0,
+                                     0,
+                                     "宋体",
+                                     kMainItems,
+                                     static_cast<int>(std::size(kMainItems))};
 
-const AFX_DLGTEMPLATE kAboutDialog = {
-    IDD_ABOUTBOX, DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 221, 169,
-    "关于 Quorvel", 9, 400, 0, 0, "宋体", kAboutItems, static_cast<int>(std::size(kAboutItems))};
+const AFX_DLGTEMPLATE kAboutDialog = {IDD_ABOUTBOX,
+                                      DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION |
+                                          WS_SYSMENU,
+                                      0,
+                                      0,
+                                      0,
+                                      221,
+                                      169,
+                                      "关于 Quorvel",
+                                      9,
+                                      400,
+                                      0,
+                                      0,
+                                      "宋体",
+                                      kAboutItems,
+                                      static_cast<int>(std::size(kAboutItems))};

@@ -7,6 +7,6 @@ namespace
 {
 const AFX_DLGTEMPLATE* const kDialogs[] = {&kMainDialog, &kAboutDialog};
 const AFX_MODULE_RESOURCES kResources = {kDialogs, std::size(kDialogs), kStringTable, kStringCount,
-                                         kImages, kImageCount};
+                                         kImages,  kImageCount};
 const AFX_RESOURCE_REGISTRAR kRegistrar(&kResources);
 } // namespace

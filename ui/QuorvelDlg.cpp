@@ -1,16 +1,16 @@
 #include "ui/QuorvelDlg.h"
 
 BEGIN_MESSAGE_MAP(CQuorvelDlg, CDialog)
-    ON_WM_SYSCOMMAND()
-    ON_WM_PAINT()
-    ON_WM_QUERYDRAGICON()
-    ON_BN_CLICKED(IDC_DNS_NEXT, OnDnsNext)
-    ON_BN_CLICKED(IDC_RELEASE, OnRelease)
-    ON_BN_CLICKED(IDC_RELEASE_ALL, OnReleaseAll)
-    ON_BN_CLICKED(IDC_RENEW, OnRenew)
-    ON_BN_CLICKED(IDC_RENEW_ALL, OnRenewAll)
-    ON_WM_DESTROY()
-    ON_CBN_SELCHANGE(IDC_ADAPTER_LIST, OnAdapterSelChange)
+ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
+ON_BN_CLICKED(IDC_DNS_NEXT, OnDnsNext)
+ON_BN_CLICKED(IDC_RELEASE, OnRelease)
+ON_BN_CLICKED(IDC_RELEASE_ALL, OnReleaseAll)
+ON_BN_CLICKED(IDC_RENEW, OnRenew)
+ON_BN_CLICKED(IDC_RENEW_ALL, OnRenewAll)
+ON_WM_DESTROY()
+ON_CBN_SELCHANGE(IDC_ADAPTER_LIST, OnAdapterSelChange)
 END_MESSAGE_MAP()
 
 CQuorvelDlg::CQuorvelDlg(CWnd* pParent) : CDialog(CQuorvelDlg::IDD, pParent), m_listDns(10)
@@ -88,7 +88,10 @@ void CQuorvelDlg::OnPaint()
     }
 }
 
-HCURSOR CQuorvelDlg::OnQueryDragIcon() { return m_hIcon; }
+HCURSOR CQuorvelDlg::OnQueryDragIcon()
+{
+    return m_hIcon;
+}
 
 void CQuorvelDlg::OnDestroy()
 {
@@ -96,4 +99,7 @@ void CQuorvelDlg::OnDestroy()
     CWnd::OnDestroy();
 }
 
-void CQuorvelDlg::OnOK() { CDialog::OnOK(); }
+void CQuorvelDlg::OnOK()
+{
+    CDialog::OnOK();
+}

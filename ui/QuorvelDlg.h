@@ -64,6 +64,9 @@ protected:
     afx_msg void OnAdapterSelChange();
 
     // Release and renew (netcfg/ReleaseRenew.cpp).
+    using IpChangeCall = DWORD (*)(PIP_ADAPTER_INDEX_MAP);
+    void ChangeSelected(IpChangeCall pfnChange, LPCTSTR lpszFailure);
+    void ChangeAll(IpChangeCall pfnChange, LPCTSTR lpszFailure);
     afx_msg void OnRelease();
     afx_msg void OnRenew();
     afx_msg void OnReleaseAll();

@@ -3,4 +3,7 @@
 
 void CQuorvelDlg::InitSystemMenu() {}
 
-void CQuorvelDlg::OnSysCommand(UINT nID, LPARAM lParam) { CDialog::OnSysCommand(nID, lParam); }
+void CQuorvelDlg::OnSysCommand(UINT nID, LPARAM lParam)
+{
+    CDialog::OnSysCommand(nID, lParam);
+}

@@ -17,7 +17,8 @@ struct SMessage
 const SMessage MESSAGES[] = {
     {NO_ERROR, "The operation succeeded.\n"},
     {ERROR_FILE_NOT_FOUND, "A file the network configuration is read from was not found.\n"},
-    {ERROR_ACCESS_DENIED, "Permission denied: this operation needs administrator rights.\n"},
+    {ERROR_ACCESS_DENIED, "Permission denied: changing a DHCP lease needs administrator rights, "
+                          "which this program was not given (run it as root or through pkexec).\n"},
     {ERROR_NOT_ENOUGH_MEMORY, "There is not enough memory to complete the operation.\n"},
     {ERROR_GEN_FAILURE, "The system could not read or change the network configuration.\n"},
     {ERROR_NOT_SUPPORTED, "This operation is not supported for this network adapter.\n"},

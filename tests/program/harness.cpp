@@ -5,17 +5,19 @@
 #include <QTimer>
 
 BEGIN_MESSAGE_MAP(CProbeDlg, CQuorvelDlg)
-    ON_WM_DESTROY()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 BOOL CProbeDlg::OnInitDialog()
 {
     const BOOL r = CQuorvelDlg::OnInitDialog();
     if (whileOpen)
-        QTimer::singleShot(0, [this] {
-            if (m_hWnd != nullptr)
-                whileOpen(*this);
-        });
+        QTimer::singleShot(0,
+                           [this]
+                           {
+                               if (m_hWnd != nullptr)
+                                   whileOpen(*this);
+                           });
     return r;
 }
 
@@ -28,13 +30,18 @@ void CProbeDlg::OnDestroy()
 
 CBoxRecorder::CBoxRecorder()
 {
-    m_old = AfxSetMessageBoxHook([this](const AFX_MSGBOX_INFO& info) {
-        boxes.push_back(info);
-        return IDOK;
-    });
+    m_old = AfxSetMessageBoxHook(
+        [this](const AFX_MSGBOX_INFO& info)
+        {
+            boxes.push_back(info);
+            return IDOK;
+        });
 }
 
-CBoxRecorder::~CBoxRecorder() { AfxSetMessageBoxHook(m_old); }
+CBoxRecorder::~CBoxRecorder()
+{
+    AfxSetMessageBoxHook(m_old);
+}
 
 std::vector<std::string> CBoxRecorder::Texts() const
 {
@@ -44,8 +51,14 @@ std::vector<std::string> CBoxRecorder::Texts() const
     return t;
 }
 
-QWidget* WidgetOf(CWnd* w) { return w && w->m_hWnd ? w->m_hWnd->m_pWidget : nullptr; }
-QWidget* ItemWidget(CWnd& dlg, int id) { return WidgetOf(dlg.GetDlgItem(id)); }
+QWidget* WidgetOf(CWnd* w)
+{
+    return w && w->m_hWnd ? w->m_hWnd->m_pWidget : nullptr;
+}
+QWidget* ItemWidget(CWnd& dlg, int id)
+{
+    return WidgetOf(dlg.GetDlgItem(id));
+}
 
 std::string ItemText(CWnd& dlg, int id)
 {

@@ -35,7 +35,9 @@ struct CheckFixture : ::testing::Test
     QImage Paint(int w, int h)
     {
         if (check.m_hWnd == nullptr)
+        {
             EXPECT_TRUE(check.CreateIndicator(CRect(0, 0, w, h), &parent, 1023));
+        }
         WidgetOf(&check)->resize(w, h);
         return WidgetOf(&check)->grab().toImage();
     }
@@ -49,9 +51,11 @@ struct CheckFixture : ::testing::Test
             for (int x = 0; x < img.width(); ++x)
             {
                 const QRgb c = img.pixel(x, y) & 0xFFFFFF;
-                out += c == 0 ? '#' : c == (kFace & 0xFFFFFF) ? '.' : c == (kShadow & 0xFFFFFF) ? 's'
-                                                              : c == (kLight & 0xFFFFFF)   ? 'h'
-                                                                                            : '?';
+                out += c == 0                      ? '#'
+                       : c == (kFace & 0xFFFFFF)   ? '.'
+                       : c == (kShadow & 0xFFFFFF) ? 's'
+                       : c == (kLight & 0xFFFFFF)  ? 'h'
+                                                   : '?';
             }
             out += '\n';
         }

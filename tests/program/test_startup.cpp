@@ -18,7 +18,8 @@ int WindowsShownDuring(const std::function<void()>& fn)
         int shows = 0;
         bool eventFilter(QObject* o, QEvent* e) override
         {
-            shows += e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow();
+            shows += e->type() == QEvent::Show && o->isWidgetType() &&
+                     static_cast<QWidget*>(o)->isWindow();
             return false;
         }
     } counter;
@@ -28,16 +29,21 @@ int WindowsShownDuring(const std::function<void()>& fn)
     return counter.shows;
 }
 
-QString ConfigDir() { return QString::fromUtf8(qgetenv("XDG_CONFIG_HOME")) + "/Omrik"; }
+QString ConfigDir()
+{
+    return QString::fromUtf8(qgetenv("XDG_CONFIG_HOME")) + "/Omrik";
+}
 
 // Closes the next dialog the application opens, the way fn says.
 void WhenTheDialogOpens(const std::function<void(QWidget*)>& fn)
 {
-    QTimer::singleShot(0, [fn] {
-        QWidget* w = QApplication::activeModalWidget();
-        ASSERT_NE(w, nullptr);
-        fn(w);
-    });
+    QTimer::singleShot(0,
+                       [fn]
+                       {
+                           QWidget* w = QApplication::activeModalWidget();
+                           ASSERT_NE(w, nullptr);
+                           fn(w);
+                       });
 }
 } // namespace
 
@@ -75,7 +81,8 @@ TEST_P(EndCodes, EveryWayOfClosingEndsTheProcessPathAndStoresNothing)
     CBoxRecorder boxes; // host or adapter failures on this machine must not block the test
     const std::string how = GetParam().first;
     CProbeDlg dlg;
-    dlg.whileOpen = [how](CProbeDlg& d) {
+    dlg.whileOpen = [how](CProbeDlg& d)
+    {
         QWidget* w = WidgetOf(&d);
         if (how == "ok button")
             static_cast<QAbstractButton*>(ItemWidget(d, IDOK))->click();
