@@ -11,13 +11,9 @@ END_MESSAGE_MAP()
 BOOL CProbeDlg::OnInitDialog()
 {
     const BOOL r = CQuorvelDlg::OnInitDialog();
+    // Bound to the window, so that a dialog ended during its initialisation never runs it.
     if (whileOpen)
-        QTimer::singleShot(0,
-                           [this]
-                           {
-                               if (m_hWnd != nullptr)
-                                   whileOpen(*this);
-                           });
+        QTimer::singleShot(0, WidgetOf(this), [this] { whileOpen(*this); });
     return r;
 }
 
