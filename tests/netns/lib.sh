@@ -427,6 +427,22 @@ server_wait_log() { # N EXTENDED_REGEX TIMEOUT
 
 # --- DHCP clients --------------------------------------------------------
 
+# The client's command returns when the daemon has forked; the daemon writes
+# its pid file a moment later (dhclient after its parent exited). Until then a
+# release finds no daemon to stop.
+qv_record_daemon() { # PIDFILE
+	local pid _
+	for _ in $(seq 200); do
+		pid=$(cat "$1" 2>/dev/null) || pid=
+		if [ -n "$pid" ] && ! qv_gone "$pid"; then
+			qv_record_pid "$pid"
+			return 0
+		fi
+		sleep 0.01
+	done
+	qv_log "no live daemon in $1 after 2 s"
+}
+
 # Debian ifupdown's paths: /run/dhclient.IFACE.pid, /var/lib/dhcp/dhclient.IFACE.leases.
 # -1: returns 0 once bound (the daemon stays), 2 when no lease came within
 # the config's timeout. dhclient has no end-of-options marker, so no name
@@ -438,7 +454,7 @@ dhclient_start() { # IFACE [DHCLIENT_OPTION...]
 	in_client timeout 40 dhclient -1 -v -cf "$QV_RUN/dhclient.conf" \
 		-pf "/run/dhclient.$ifc.pid" -lf "/var/lib/dhcp/dhclient.$ifc.leases" \
 		"$@" "$ifc" >>"$QV_RUN/dhclient.$ifc.log" 2>&1 || rc=$?
-	[ -s "$QV_C_RUN/dhclient.$ifc.pid" ] && qv_record_pid "$(cat "$QV_C_RUN/dhclient.$ifc.pid")"
+	[ $rc -eq 0 ] && qv_record_daemon "$QV_C_RUN/dhclient.$ifc.pid"
 	return $rc
 }
 
@@ -459,7 +475,7 @@ dhcpcd_start() { # IFACE [DHCPCD_OPTION...]
 	in_client timeout 60 dhcpcd -4 -f "$QV_RUN/dhcpcd.conf" \
 		-o netbios_name_servers -o netbios_node_type -o netbios_scope \
 		"$@" -- "$ifc" >>"$QV_RUN/dhcpcd.$ifc.log" 2>&1 || rc=$?
-	[ -s "$QV_C_RUN/dhcpcd/$ifc-4.pid" ] && qv_record_pid "$(cat "$QV_C_RUN/dhcpcd/$ifc-4.pid")"
+	[ $rc -eq 0 ] && qv_record_daemon "$QV_C_RUN/dhcpcd/$ifc-4.pid"
 	return $rc
 }
 
