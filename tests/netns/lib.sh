@@ -252,8 +252,16 @@ qv_dump_logs() {
 	local f
 	for f in "$QV_RUN"/*.log "$QV_RUN"/client/holder.log; do
 		[ -s "$f" ] || continue
-		echo "---- ${f#"$QV_RUN"/} (last 30 lines)"
-		tail -n 30 "$f"
+		case "$f" in
+		*/server.*.log)
+			echo "---- ${f#"$QV_RUN"/} (DHCP messages, last 12)"
+			grep -E 'DHCP[A-Z]+\(' "$f" | tail -n 12
+			;;
+		*)
+			echo "---- ${f#"$QV_RUN"/} (last 20 lines)"
+			tail -n 20 "$f"
+			;;
+		esac
 	done
 }
 
