@@ -216,3 +216,36 @@ TEST_F(DialogFixture, MessageBoxesCarryTheApplicationNameAndIcon)
     EXPECT_EQ(boxes[1].nType & MB_ICONMASK, 0u);
     EXPECT_NE(boxes[1].hOwner, nullptr);
 }
+
+namespace
+{
+class CHelpApp : public CWinApp
+{
+public:
+    CHelpApp() : CWinApp("helpapp") {}
+    int helps = 0;
+    afx_msg void OnHelpCommand() { ++helps; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CHelpApp, CWinApp)
+    ON_COMMAND(ID_HELP, OnHelpCommand)
+END_MESSAGE_MAP()
+} // namespace
+
+TEST_F(DialogFixture, F1AloneReachesTheApplicationsHelpCommand)
+{
+    CHelpApp app;
+    CTestDlg dlg(500);
+    dlg.whileOpen = [](CTestDlg& d) {
+        for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier),
+                                           Qt::KeyboardModifiers(Qt::ShiftModifier)})
+        {
+            QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, mods);
+            QApplication::sendEvent(Widget(&d), &f1);
+        }
+        d.EndDialog(IDOK);
+    };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(app.helps, 1) << "Shift+F1 is not the help key";
+}
