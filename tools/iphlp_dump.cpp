@@ -1,7 +1,9 @@
 // Prints what the IP Helper calls return, as JSON, reading through the calls the program
 // uses (size query, then fill). --repeat N reads N times and prints timings to stderr;
-// --root DIR reads the system's files below DIR.
+// --root DIR reads the system's files below DIR. --release INDEX and --renew INDEX (any
+// number, run in order) release or renew that adapter instead and print one line each.
 #include "json_writer.h"
+#include "lease_command.h"
 #include "platform/iphlp/backend.h"
 #include "platform/iphlp/iphlpapi.h"
 #include "platform/iphlp/linux_backend.h"
@@ -164,7 +166,8 @@ std::string Json(const SReading& reading)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: iphlp-dump [--repeat N] [--root DIR]\n");
+    std::fprintf(stderr, "usage: iphlp-dump [--repeat N] [--root DIR]\n"
+                         "       iphlp-dump (--release INDEX | --renew INDEX)...\n");
     return 2;
 }
 
@@ -174,8 +177,19 @@ int main(int argc, char** argv)
 {
     long repeat = 1;
     std::optional<std::string> root;
+    std::vector<SLeaseCommand> leaseCommands;
     for (int i = 1; i < argc; ++i)
     {
+        const bool release = !std::strcmp(argv[i], "--release");
+        if ((release || !std::strcmp(argv[i], "--renew")) && i + 1 < argc)
+        {
+            char* end = nullptr;
+            const unsigned long index = std::strtoul(argv[++i], &end, 10);
+            if (*end || index == 0)
+                return Usage();
+            leaseCommands.push_back({!release, index});
+            continue;
+        }
         if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc)
         {
             char* end = nullptr;
@@ -187,6 +201,15 @@ int main(int argc, char** argv)
             root = argv[++i];
         else
             return Usage();
+    }
+
+    if (!leaseCommands.empty())
+    {
+        unsigned long failed = 0;
+        for (const SLeaseCommand& command : leaseCommands)
+            if (const unsigned long code = RunLeaseCommand(command))
+                failed = code;
+        return failed ? 1 : 0;
     }
 
     std::optional<CLinuxIpHelper> rooted;

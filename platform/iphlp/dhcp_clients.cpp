@@ -1,6 +1,9 @@
 #include "platform/iphlp/dhcp_clients.h"
 #include "platform/iphlp/dhclient.h"
 #include "platform/iphlp/dhcpcd.h"
+#include "platform/iphlp/released_links.h"
+
+#include <utility>
 
 namespace
 {
@@ -44,5 +47,14 @@ const CDhcpClient* CDhcpClients::ManagerOf(const SDhcpLink& link) const
     for (const auto& client : m_clients)
         if (client->Manages(link))
             return client.get();
+    if (const auto released = FindRelease(link.Index, link.Name))
+        for (const auto& client : m_clients)
+            if (client->Name() == released->Client)
+                return client.get();
     return nullptr;
+}
+
+CDhcpClient* CDhcpClients::ManagerOf(const SDhcpLink& link)
+{
+    return const_cast<CDhcpClient*>(std::as_const(*this).ManagerOf(link));
 }

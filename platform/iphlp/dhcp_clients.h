@@ -13,8 +13,10 @@ class CDhcpClients
 public:
     explicit CDhcpClients(const CSystemFiles& files);
 
-    // The client that manages the link; nullptr when none does.
+    // The client that manages the link; nullptr when none does. A link this process
+    // released stays with the client it was released through until another one claims it.
     const CDhcpClient* ManagerOf(const SDhcpLink& link) const;
+    CDhcpClient* ManagerOf(const SDhcpLink& link);
 
 private:
     CProcessTable m_processes;

@@ -326,11 +326,15 @@ TEST_F(IpHelperCalls, ReleaseAndRenewCallsAreKeptInOrderWithTheirAnswers)
     EXPECT_EQ(changed, (std::vector<ULONG>{7, 9, 7}));
 }
 
-TEST(IpHelperSystem, ReleaseAndRenewAreNotSupportedYet)
+// Only indexes no adapter has: the machine's own links are never released by a test.
+TEST(IpHelperSystem, ReleaseAndRenewOfAnIndexWithoutAdapterFindNothing)
 {
-    IP_ADAPTER_INDEX_MAP entry{1, u"lo"};
-    EXPECT_EQ(IpReleaseAddress(&entry), ERROR_NOT_SUPPORTED);
-    EXPECT_EQ(IpRenewAddress(&entry), ERROR_NOT_SUPPORTED);
+    for (ULONG index : {1u, 0x7FFFFFF0u}) // loopback is no adapter
+    {
+        IP_ADAPTER_INDEX_MAP entry{index, u"lo"};
+        EXPECT_EQ(IpReleaseAddress(&entry), ERROR_NOT_FOUND) << index;
+        EXPECT_EQ(IpRenewAddress(&entry), ERROR_NOT_FOUND) << index;
+    }
 }
 
 } // namespace

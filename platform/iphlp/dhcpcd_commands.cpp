@@ -1,0 +1,63 @@
+#include "platform/iphlp/dhcpcd_commands.h"
+
+namespace
+{
+
+void AddFamily(std::vector<std::string>& command, const std::string& family)
+{
+    if (!family.empty())
+        command.push_back(family);
+}
+
+} // namespace
+
+std::string DhcpcdFamilyFromTitle(const std::vector<std::string>& arguments)
+{
+    // The title is one argument with blanks in it, padded.
+    std::string title;
+    for (const std::string& argument : arguments)
+        title += argument + " ";
+    const bool ip4 = title.find(" [ip4]") != std::string::npos;
+    const bool ip6 = title.find(" [ip6]") != std::string::npos;
+    if (ip4 && !ip6)
+        return "-4";
+    if (ip6 && !ip4)
+        return "-6";
+    return {};
+}
+
+std::vector<std::string> DhcpcdRelease(const std::string& program, const SDhcpcdDaemon& daemon,
+                                       const std::string& interfaceName)
+{
+    std::vector<std::string> command{program};
+    AddFamily(command, daemon.Family);
+    command.insert(command.end(), {"-k", "--", interfaceName});
+    return command;
+}
+
+std::vector<std::string> DhcpcdManagerRelease(const std::string& interfaceName)
+{
+    return {"dhcpcd", "-k", "--", interfaceName};
+}
+
+std::vector<std::string> DhcpcdRenewMessage(const SDhcpcdDaemon& daemon,
+                                            const std::string& interfaceName)
+{
+    std::vector<std::string> message{"dhcpcd"};
+    if (!daemon.Manager)
+        AddFamily(message, daemon.Family);
+    message.insert(message.end(), {"-N", "--", interfaceName});
+    return message;
+}
+
+std::vector<std::string> DhcpcdStart(const std::string& program, const std::string& family,
+                                     const std::string& configFile,
+                                     const std::string& interfaceName)
+{
+    std::vector<std::string> command{program};
+    AddFamily(command, family);
+    if (!configFile.empty())
+        command.insert(command.end(), {"-f", configFile});
+    command.insert(command.end(), {"--", interfaceName});
+    return command;
+}
