@@ -1,4 +1,5 @@
 // The adapter list and the details of the chosen adapter.
+#include "netcfg/ErrorText.h"
 #include "tests/program/netcfg_fixture.h"
 
 namespace
@@ -160,7 +161,8 @@ TEST_F(NetcfgFixture, NoAdaptersShowsTheSystemTextAndLeavesEverythingEmpty)
             EXPECT_EQ(ItemText(d, IDC_HOST_NAME), "alpha") << "the host is still read";
         });
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, "No network adapter was found.\n");
+    EXPECT_EQ(boxes.boxes[0].text, SystemErrorText(ERROR_NO_DATA).str());
+    EXPECT_FALSE(boxes.boxes[0].text.empty());
     EXPECT_EQ(boxes.boxes[0].nType & MB_ICONMASK, 0u);
     EXPECT_EQ(boxes.boxes[0].caption, std::string(AfxGetAppName()));
 }

@@ -1,4 +1,5 @@
 // The host information panel.
+#include "netcfg/ErrorText.h"
 #include "tests/program/netcfg_fixture.h"
 
 TEST_F(NetcfgFixture, HostNameJoinsTheDomainOnlyWhenThereIsOne)
@@ -79,7 +80,6 @@ TEST_F(NetcfgFixture, AHostReadFailureEndsTheDialogUnseenAndStillReleasesTheSnap
     EXPECT_FALSE(shown);
     EXPECT_TRUE(released);
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, "This operation is not supported for this network adapter: no "
-                                   "DHCP client that can release or renew its lease manages it.\n");
+    EXPECT_EQ(boxes.boxes[0].text, SystemErrorText(ERROR_NOT_SUPPORTED).str());
     EXPECT_EQ(boxes.boxes[0].nType & MB_ICONMASK, 0u);
 }

@@ -1,4 +1,5 @@
 // Release, Renew, Release All and Renew All over a fake IP Helper.
+#include "netcfg/ErrorText.h"
 #include "tests/program/netcfg_fixture.h"
 
 namespace
@@ -83,14 +84,12 @@ TEST_F(NetcfgFixture, NothingSelectedEndsAfterTheTableReadWhichStillReportsItsFa
     EXPECT_EQ(boxes.Texts(),
               (std::vector<std::string>{
                   "获取网卡信息失败.",
-                  "错误信息: This operation is not supported for this network adapter.\n"}));
+                  "错误信息: " + SystemErrorText(ERROR_NOT_SUPPORTED).str()}));
 }
 
 TEST_F(NetcfgFixture, TableReadFailureTexts)
 {
-    const std::string longText =
-        "Permission denied: changing a DHCP lease needs administrator rights, "
-        "which this program was not given (run it as root or through pkexec).\n";
+    const std::string longText = SystemErrorText(ERROR_ACCESS_DENIED).str();
     ASSERT_GT(longText.size(), 100u) << "longer than the old fixed buffer";
     const std::pair<DWORD, std::vector<std::string>> cases[] = {
         {4321, {"获取网卡信息失败."}},
@@ -195,6 +194,5 @@ TEST_F(NetcfgFixture, AFailedRefillKeepsTheOldEntriesWithoutRecords)
     EXPECT_EQ(Calls(fake), (std::vector<std::pair<ULONG, EIpHelperCall>>{{1, kRenew}}));
     EXPECT_EQ(boxes.Texts(),
               (std::vector<std::string>{
-                  "The system could not read or change the network configuration.\n",
-                  "The system could not read or change the network configuration.\n"}));
+                  SystemErrorText(ERROR_GEN_FAILURE).str(), SystemErrorText(ERROR_GEN_FAILURE).str()}));
 }
