@@ -1,5 +1,8 @@
 #include "platform/iphlp/dhcpcd.h"
+#include "platform/iphlp/child_process.h"
 #include "platform/iphlp/dhcp_packet.h"
+#include "platform/iphlp/client_limits.h"
+#include "platform/iphlp/dhcpcd_dump.h"
 
 namespace
 {
@@ -88,10 +91,26 @@ std::optional<SDhcpLease> CDhcpcd::Lease(const SDhcpLink& link) const
     if (!m_leases.count(link.Name))
         return std::nullopt;
     const std::string path = DhcpcdLeaseFile(link.Name);
-    const auto bytes = m_files.Read(path);
     const auto written = m_files.ModifiedAt(path);
-    if (!bytes || !written)
+    if (!written)
         return std::nullopt;
+    const auto bytes = m_files.Read(path);
+    if (!bytes)
+        return LeaseFromDaemon(link, *written);
     return ParseDhcpLeasePacket(
         {reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()}, *written);
+}
+
+std::optional<SDhcpLease> CDhcpcd::LeaseFromDaemon(const SDhcpLink& link,
+                                                   std::int64_t written) const
+{
+    // Only the real system has a daemon to ask; a fixture tree has files alone.
+    const std::optional<SDhcpcdDaemon> daemon = DaemonFor(link);
+    const auto program = FindProgram({"/usr/sbin/dhcpcd", "/sbin/dhcpcd"});
+    if (!m_files.IsRealRoot() || !daemon || !program)
+        return std::nullopt;
+    const SProgramRun run = RunProgram(DhcpcdDumpCommand(*program, *daemon, link.Name), DUMP_LIMIT);
+    if (!run.Started || run.ExitCode != 0)
+        return std::nullopt;
+    return ParseDhcpcdDump(run.Output, written);
 }

@@ -30,6 +30,8 @@ private:
     std::optional<SDhcpcdDaemon> DaemonFor(const SDhcpLink& link) const;
     DWORD RenewRunning(const SDhcpLink& link, const SDhcpcdDaemon& daemon);
     DWORD Restart(const SDhcpLink& link, const std::vector<std::string>& command);
+    // The lease as the daemon tells any user, for when its file is not readable.
+    std::optional<SDhcpLease> LeaseFromDaemon(const SDhcpLink& link, std::int64_t written) const;
 
     const CSystemFiles& m_files;
     std::unordered_map<std::string, SDhcpcdDaemon> m_running; // links with a daemon of their own

@@ -3,6 +3,7 @@
 #include "fixture_tree.h"
 #include "platform/iphlp/dhcp_packet.h"
 #include "platform/iphlp/dhcp_text.h"
+#include "platform/iphlp/dhcpcd_dump.h"
 #include "platform/iphlp/system_files.h"
 
 #include <gtest/gtest.h>
@@ -111,3 +112,24 @@ TEST(DhcpLeasePacket, OddMessages)
 }
 
 } // namespace
+
+// What the daemon tells any user (`dhcpcd -U`) is the same lease as its root-only file.
+TEST(DhcpcdDump, AgreesWithTheLeaseFileItWasPrintedFrom)
+{
+    const std::int64_t written = *ParseNumber(Trim(ReadFixture("dhcpcd/vc1.mtime")));
+    const auto fromFile = ParseDhcpLeasePacket(Bytes(ReadFixture("dhcpcd/vc1.lease")), written);
+    const auto fromDump = ParseDhcpcdDump(ReadFixture("dhcpcd/vc1.U.txt"), written);
+    ASSERT_TRUE(fromFile);
+    ASSERT_TRUE(fromDump);
+    EXPECT_EQ(fromDump->Address, fromFile->Address);
+    EXPECT_EQ(fromDump->Server, fromFile->Server);
+    EXPECT_EQ(fromDump->WinsServers, fromFile->WinsServers);
+    EXPECT_EQ(fromDump->NodeType, fromFile->NodeType);
+    EXPECT_EQ(fromDump->ScopeId, fromFile->ScopeId);
+    EXPECT_EQ(fromDump->Obtained, fromFile->Obtained);
+    EXPECT_EQ(fromDump->Expires, fromFile->Expires);
+    EXPECT_FALSE(ParseDhcpcdDump("reason=NOCARRIER\ninterface=vc1\n", written))
+        << "no address: no lease";
+    EXPECT_EQ(DhcpcdDumpCommand("/usr/sbin/dhcpcd", SDhcpcdDaemon{false, "-4", "", 0}, "-r"),
+              (std::vector<std::string>{"/usr/sbin/dhcpcd", "-4", "-U", "--", "-r"}));
+}

@@ -83,8 +83,7 @@ TEST_F(NetcfgFixture, NothingSelectedEndsAfterTheTableReadWhichStillReportsItsFa
     EXPECT_TRUE(fake.Changes().empty());
     EXPECT_EQ(boxes.Texts(),
               (std::vector<std::string>{
-                  "获取网卡信息失败.",
-                  "错误信息: " + SystemErrorText(ERROR_NOT_SUPPORTED).str()}));
+                  "获取网卡信息失败.", "错误信息: " + SystemErrorText(ERROR_NOT_SUPPORTED).str()}));
 }
 
 TEST_F(NetcfgFixture, TableReadFailureTexts)
@@ -192,7 +191,6 @@ TEST_F(NetcfgFixture, AFailedRefillKeepsTheOldEntriesWithoutRecords)
             d.OnReleaseAll(); // the button is disabled; the command passes over the entry
         });
     EXPECT_EQ(Calls(fake), (std::vector<std::pair<ULONG, EIpHelperCall>>{{1, kRenew}}));
-    EXPECT_EQ(boxes.Texts(),
-              (std::vector<std::string>{
-                  SystemErrorText(ERROR_GEN_FAILURE).str(), SystemErrorText(ERROR_GEN_FAILURE).str()}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{SystemErrorText(ERROR_GEN_FAILURE).str(),
+                                                       SystemErrorText(ERROR_GEN_FAILURE).str()}));
 }
