@@ -30,7 +30,8 @@ DISPLAY=$QV_DISPLAY openbox --sm-disable >"$QV_RUN/openbox.log" 2>&1 &
 qv_record_pid $!
 sleep 2 # openbox manages new windows only a moment after it announces itself
 
-in_client_gui env XDG_CONFIG_HOME="$QV_RUN/config" TZ=UTC "$app" >"$QV_RUN/quorvel.log" 2>&1 &
+# As a desktop user would start it: not root.
+in_client_gui --as nobody env HOME=/nonexistent XDG_CONFIG_HOME="$QV_RUN/config" TZ=UTC "$app" >"$QV_RUN/quorvel.log" 2>&1 &
 app_pid=$!
 qv_record_pid "$app_pid"
 
