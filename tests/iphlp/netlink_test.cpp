@@ -167,10 +167,12 @@ TEST(IpHelperKernel, AdaptersFromAPrivateNetwork)
                              "metric", "100"}) &&
                          Ip({"addr", "add", "10.79.0.5/24", "dev", "qv1", "valid_lft", "300",
                              "preferred_lft", "300"}) &&
-                         Ip({"link", "add", "qvifb", "type", "ifb"});
+                         // A bridge: a link of its own kind without address. (Loading the ifb
+                         // module would also make ifb0 and ifb1 in the machine's own namespace.)
+                         Ip({"link", "add", "qvbr", "type", "bridge"});
             if (!read.Built)
                 return;
-            for (const char* name : {"qv0", "qv1", "qvifb"})
+            for (const char* name : {"qv0", "qv1", "qvbr"})
                 read.Indexes[name] = if_nametoindex(name);
             const int forward = ::open("/proc/sys/net/ipv4/ip_forward", O_WRONLY);
             if (forward >= 0)
@@ -211,7 +213,7 @@ TEST(IpHelperKernel, AdaptersFromAPrivateNetwork)
     ASSERT_EQ(read.Adapters.size(), 3u) << "every link but loopback";
     EXPECT_EQ(read.Adapters[0].Name, "qv1") << "in the kernel's order";
     EXPECT_EQ(read.Adapters[1].Name, "qv0");
-    EXPECT_EQ(read.Adapters[2].Name, "qvifb");
+    EXPECT_EQ(read.Adapters[2].Name, "qvbr");
 
     const SAdapterView* qv0 = Find(read.Adapters, "qv0");
     ASSERT_NE(qv0, nullptr);
@@ -229,11 +231,11 @@ TEST(IpHelperKernel, AdaptersFromAPrivateNetwork)
     EXPECT_EQ(qv1->IpAddresses, (Pairs{{"10.79.0.5", "255.255.255.0"}}));
     EXPECT_EQ(qv1->Gateways, (Strings{"0.0.0.0"}));
 
-    const SAdapterView* ifb = Find(read.Adapters, "qvifb");
-    ASSERT_NE(ifb, nullptr);
-    EXPECT_EQ(ifb->IpAddresses, (Pairs{{"0.0.0.0", "0.0.0.0"}}));
-    EXPECT_EQ(ifb->Gateways, (Strings{"0.0.0.0"}));
-    EXPECT_EQ(ifb->Index, read.Indexes["qvifb"]);
+    const SAdapterView* bridge = Find(read.Adapters, "qvbr");
+    ASSERT_NE(bridge, nullptr);
+    EXPECT_EQ(bridge->IpAddresses, (Pairs{{"0.0.0.0", "0.0.0.0"}}));
+    EXPECT_EQ(bridge->Gateways, (Strings{"0.0.0.0"}));
+    EXPECT_EQ(bridge->Index, read.Indexes["qvbr"]);
 
     ASSERT_EQ(read.InterfacesError, NO_ERROR);
     ASSERT_EQ(read.Interfaces.size(), 3u);
