@@ -40,14 +40,9 @@ std::vector<std::string> DhcpcdManagerRelease(const std::string& interfaceName)
     return {"dhcpcd", "-k", "--", interfaceName};
 }
 
-std::vector<std::string> DhcpcdRenewMessage(const SDhcpcdDaemon& daemon,
-                                            const std::string& interfaceName)
+std::vector<std::string> DhcpcdRebindMessage(const std::string& interfaceName)
 {
-    std::vector<std::string> message{"dhcpcd"};
-    if (!daemon.Manager)
-        AddFamily(message, daemon.Family);
-    message.insert(message.end(), {"-N", "--", interfaceName});
-    return message;
+    return {"dhcpcd", "-n", "--", interfaceName};
 }
 
 std::vector<std::string> DhcpcdStart(const std::string& program, const std::string& family,

@@ -7,6 +7,11 @@
 #include "platform/iphlp/dhcpcd_socket.h"
 #include "platform/iphlp/link_state.h"
 #include "platform/iphlp/released_links.h"
+#include "platform/iphlp/system_error.h"
+
+#include <signal.h>
+
+#include <cerrno>
 
 namespace
 {
@@ -79,7 +84,15 @@ DWORD CDhcpcd::RenewRunning(const SDhcpLink& link, const SDhcpcdDaemon& daemon)
 {
     const std::string leaseFile = m_files.Path(DhcpcdLeaseFile(link.Name));
     const std::int64_t since = NowNanoseconds();
-    if (const DWORD error = SendDhcpcdCommand(daemon.Socket, DhcpcdRenewMessage(daemon, link.Name)))
+    // SIGUSR1 renews every lease the daemon holds, as its own tool does for a daemon of one
+    // link. The control socket would name the link, but dhcpcd 9.4's privilege-separated
+    // control proxy serves one connection in a daemon's life and refuses every later one;
+    // it stays for a link a manager released, which no signal brings back.
+    const bool held = ModifiedNanoseconds(leaseFile).has_value();
+    const DWORD error = held || !daemon.Manager
+                            ? (::kill(daemon.Pid, SIGUSR1) == 0 ? NO_ERROR : ErrorFromErrno(errno))
+                            : SendDhcpcdCommand(daemon.Socket, DhcpcdRebindMessage(link.Name));
+    if (error)
         return error;
     if (!WaitUntil([&] { return LeaseWrittenSince(leaseFile, since); }, RENEW_LIMIT))
         return ERROR_TIMEOUT;
