@@ -17,13 +17,14 @@ server_start 0
 server_start 1
 
 declare -A samples
+since() { awk -v a="$1" -v b="$(qv_now)" 'BEGIN { printf "%.3f", b - a }'; }
 timed() { # KEY CMD... (status of CMD in $timed_rc)
 	local key=$1 t0
 	shift
 	t0=$(qv_now)
 	timed_rc=0
 	"$@" >/dev/null 2>&1 || timed_rc=$?
-	samples[$key]+="$(echo "$(qv_now) - $t0" | bc) "
+	samples[$key]+="$(since "$t0") "
 }
 acks() { grep -c "DHCPACK" "$QV_RUN/server.$1.log" || true; }
 note() { printf '  %s\n' "$*"; }
@@ -37,7 +38,7 @@ for _ in $(seq "$rounds"); do
 	timed "dhcpcd -N (renew, returns)" dhcpcd_run vc1 -N
 	t0=$(qv_now)
 	for _ in $(seq 500); do [ "$(acks 1)" -gt "$a" ] && break; sleep 0.01; done
-	samples["dhcpcd -N until the server's ACK"]+="$(echo "$(qv_now) - $t0" | bc) "
+	samples["dhcpcd -N until the server's ACK"]+="$(since "$t0") "
 	# A -k within ~20 ms of the renewal is lost (below); not what is measured here.
 	sleep 0.2
 	timed "dhcpcd -k (release)" dhcpcd_run vc1 -k
