@@ -1,7 +1,9 @@
 // Prints what the IP Helper calls return, as JSON, reading through the calls the program
 // uses (size query, then fill). --repeat N reads N times and prints timings to stderr;
 // --root DIR reads the system's files below DIR. --release INDEX and --renew INDEX (any
-// number, run in order) release or renew that adapter instead and print one line each.
+// number, run in order) release or renew that adapter instead and print one line each;
+// --dump among them prints the JSON at that point (a released link's state lives in the
+// process that released it).
 #include "json_writer.h"
 #include "lease_command.h"
 #include "platform/iphlp/backend.h"
@@ -167,7 +169,7 @@ std::string Json(const SReading& reading)
 int Usage()
 {
     std::fprintf(stderr, "usage: iphlp-dump [--repeat N] [--root DIR]\n"
-                         "       iphlp-dump (--release INDEX | --renew INDEX)...\n");
+                         "       iphlp-dump (--release INDEX | --renew INDEX | --dump)...\n");
     return 2;
 }
 
@@ -190,6 +192,11 @@ int main(int argc, char** argv)
             leaseCommands.push_back({!release, index});
             continue;
         }
+        if (!std::strcmp(argv[i], "--dump"))
+        {
+            leaseCommands.push_back({false, 0});
+            continue;
+        }
         if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc)
         {
             char* end = nullptr;
@@ -207,7 +214,9 @@ int main(int argc, char** argv)
     {
         unsigned long failed = 0;
         for (const SLeaseCommand& command : leaseCommands)
-            if (const unsigned long code = RunLeaseCommand(command))
+            if (command.Index == 0)
+                std::printf("%s\n", Json(ReadAll()).c_str());
+            else if (const unsigned long code = RunLeaseCommand(command))
                 failed = code;
         return failed ? 1 : 0;
     }

@@ -6,7 +6,7 @@
 struct SLeaseCommand
 {
     bool Renew = false;
-    unsigned long Index = 0;
+    unsigned long Index = 0; // 0: print the JSON dump at this point instead
 };
 
 // Reads the interface table, calls IpReleaseAddress or IpRenewAddress for every entry of

@@ -1,4 +1,5 @@
 #include "platform/iphlp/dhcpcd_commands.h"
+#include "platform/iphlp/system_files.h"
 
 namespace
 {
@@ -13,12 +14,14 @@ void AddFamily(std::vector<std::string>& command, const std::string& family)
 
 std::string DhcpcdFamilyFromTitle(const std::vector<std::string>& arguments)
 {
-    // The title is one argument with blanks in it, padded.
-    std::string title;
+    // The title is one argument with blanks in it, padded; its words name the families.
+    bool ip4 = false, ip6 = false;
     for (const std::string& argument : arguments)
-        title += argument + " ";
-    const bool ip4 = title.find(" [ip4]") != std::string::npos;
-    const bool ip6 = title.find(" [ip6]") != std::string::npos;
+        for (const std::string_view word : SplitWords(argument))
+        {
+            ip4 = ip4 || word == "[ip4]";
+            ip6 = ip6 || word == "[ip6]";
+        }
     if (ip4 && !ip6)
         return "-4";
     if (ip6 && !ip4)
@@ -40,14 +43,9 @@ std::vector<std::string> DhcpcdManagerRelease(const std::string& interfaceName)
     return {"dhcpcd", "-k", "--", interfaceName};
 }
 
-std::vector<std::string> DhcpcdRenewMessage(const SDhcpcdDaemon& daemon,
-                                            const std::string& interfaceName)
+std::vector<std::string> DhcpcdRebindMessage(const std::string& interfaceName)
 {
-    std::vector<std::string> message{"dhcpcd"};
-    if (!daemon.Manager)
-        AddFamily(message, daemon.Family);
-    message.insert(message.end(), {"-N", "--", interfaceName});
-    return message;
+    return {"dhcpcd", "-n", "--", interfaceName};
 }
 
 std::vector<std::string> DhcpcdStart(const std::string& program, const std::string& family,

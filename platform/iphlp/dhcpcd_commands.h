@@ -23,9 +23,8 @@ std::vector<std::string> DhcpcdRelease(const std::string& program, const SDhcpcd
                                        const std::string& interfaceName);
 // Release of one link through a manager's control socket.
 std::vector<std::string> DhcpcdManagerRelease(const std::string& interfaceName);
-// Renew through the daemon's control socket.
-std::vector<std::string> DhcpcdRenewMessage(const SDhcpcdDaemon& daemon,
-                                            const std::string& interfaceName);
+// Starts a link a manager released again, through its control socket.
+std::vector<std::string> DhcpcdRebindMessage(const std::string& interfaceName);
 // Starts a daemon for one link again, as it was started before (family, configuration).
 std::vector<std::string> DhcpcdStart(const std::string& program, const std::string& family,
                                      const std::string& configFile,

@@ -7,11 +7,17 @@
 #include "platform/iphlp/dhcpcd_socket.h"
 #include "platform/iphlp/link_state.h"
 #include "platform/iphlp/released_links.h"
+#include "platform/iphlp/system_error.h"
+
+#include <signal.h>
+
+#include <cerrno>
 
 namespace
 {
 
 const std::vector<std::string> PROGRAM_PATHS = {"/usr/sbin/dhcpcd", "/sbin/dhcpcd"};
+constexpr std::chrono::milliseconds ASK_AGAIN_AFTER{1000};
 
 bool LeaseWrittenSince(const std::string& leaseFile, std::int64_t since)
 {
@@ -79,9 +85,35 @@ DWORD CDhcpcd::RenewRunning(const SDhcpLink& link, const SDhcpcdDaemon& daemon)
 {
     const std::string leaseFile = m_files.Path(DhcpcdLeaseFile(link.Name));
     const std::int64_t since = NowNanoseconds();
-    if (const DWORD error = SendDhcpcdCommand(daemon.Socket, DhcpcdRenewMessage(daemon, link.Name)))
+    // SIGUSR1 renews every lease the daemon holds, as its own tool does for a daemon of one
+    // link. The control socket would name the link, but dhcpcd 9.4's privilege-separated
+    // control proxy serves one connection in a daemon's life and refuses every later one;
+    // it stays for a link a manager released, which no signal brings back.
+    const bool bySignal = !daemon.Manager || ModifiedNanoseconds(leaseFile).has_value();
+    const auto ask = [&]
+    {
+        return bySignal ? (::kill(daemon.Pid, SIGUSR1) == 0 ? NO_ERROR : ErrorFromErrno(errno))
+                        : SendDhcpcdCommand(daemon.Socket, DhcpcdRebindMessage(link.Name));
+    };
+    if (const DWORD error = ask())
         return error;
-    if (!WaitUntil([&] { return LeaseWrittenSince(leaseFile, since); }, RENEW_LIMIT))
+    // A daemon that just bound, or is still running its hooks, lets a signal pass without
+    // renewing: ask again while no new lease comes.
+    auto asked = std::chrono::steady_clock::now();
+    const bool renewed = WaitUntil(
+        [&]
+        {
+            if (LeaseWrittenSince(leaseFile, since))
+                return true;
+            if (bySignal && std::chrono::steady_clock::now() - asked > ASK_AGAIN_AFTER)
+            {
+                ask();
+                asked = std::chrono::steady_clock::now();
+            }
+            return false;
+        },
+        RENEW_LIMIT);
+    if (!renewed)
         return ERROR_TIMEOUT;
     ForgetRelease(link.Index);
     return NO_ERROR;
