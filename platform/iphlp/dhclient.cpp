@@ -76,6 +76,17 @@ CDhclient::CDhclient(const CSystemFiles& files, const CProcessTable& processes) 
             if (!pid || seen.count(*pid) || !processes.IsRunningHere(*pid))
                 continue;
             seen.insert(*pid);
+            // A daemon that started after the scan has its own arguments to show; only one
+            // that /proc hides is described from its pid file's name.
+            if (const std::optional<SProcess> late = processes.ReadLate(*pid))
+            {
+                if (auto daemon = DaemonFromArguments(late->Arguments))
+                {
+                    daemon->Pid = *pid;
+                    m_daemons.push_back(std::move(*daemon));
+                }
+                continue;
+            }
             SDaemon daemon;
             daemon.Pid = *pid;
             if (!name->empty())

@@ -42,29 +42,42 @@ std::vector<std::string> SplitCommandLine(std::string_view cmdline)
 }
 
 CProcessTable::CProcessTable(const CSystemFiles& files, const std::vector<std::string_view>& names)
-    : m_files(files)
+    : m_files(files), m_names(names), m_ownNetwork(files.LinkTarget("/proc/thread-self/ns/net"))
 {
-    const std::vector<std::string> entries = files.List("/proc");
-    const std::optional<std::string> ownNetwork = files.LinkTarget("/proc/thread-self/ns/net");
-    for (const std::string& entry : entries)
+    for (const std::string& entry : files.List("/proc"))
     {
         const auto pid = ParseNumber(entry);
         if (!pid || *pid <= 0)
             continue;
         m_visible.insert(static_cast<int>(*pid));
-        const std::string dir = "/proc/" + entry;
-        const std::optional<std::string> stat = files.Read(dir + "/stat");
-        SProcess process;
-        process.Pid = static_cast<int>(*pid);
-        if (!stat || !ParseStat(*stat, process.Name, process.State) ||
-            std::find(names.begin(), names.end(), process.Name) == names.end())
-            continue;
-        process.Arguments = SplitCommandLine(files.Read(dir + "/cmdline").value_or(""));
-        const std::optional<std::string> network = files.LinkTarget(dir + "/ns/net");
-        process.OtherNetwork = ownNetwork && network && *network != *ownNetwork;
-        m_byPid[process.Pid] = m_processes.size();
-        m_processes.push_back(std::move(process));
+        if (std::optional<SProcess> process = Read(static_cast<int>(*pid)))
+        {
+            m_byPid[process->Pid] = m_processes.size();
+            m_processes.push_back(std::move(*process));
+        }
     }
+}
+
+std::optional<SProcess> CProcessTable::Read(int pid) const
+{
+    const std::string dir = "/proc/" + std::to_string(pid);
+    const std::optional<std::string> stat = m_files.Read(dir + "/stat");
+    SProcess process;
+    process.Pid = pid;
+    if (!stat || !ParseStat(*stat, process.Name, process.State) ||
+        std::find(m_names.begin(), m_names.end(), process.Name) == m_names.end())
+        return std::nullopt;
+    process.Arguments = SplitCommandLine(m_files.Read(dir + "/cmdline").value_or(""));
+    const std::optional<std::string> network = m_files.LinkTarget(dir + "/ns/net");
+    process.OtherNetwork = m_ownNetwork && network && *network != *m_ownNetwork;
+    return process;
+}
+
+std::optional<SProcess> CProcessTable::ReadLate(int pid) const
+{
+    if (pid <= 0 || m_byPid.count(pid))
+        return std::nullopt;
+    return Read(pid);
 }
 
 bool CProcessTable::IsRunningHere(int pid) const
@@ -76,8 +89,14 @@ bool CProcessTable::IsRunningHere(int pid) const
         const SProcess& process = m_processes[found->second];
         return process.State != 'Z' && process.State != 'X' && !process.OtherNetwork;
     }
-    if (m_visible.count(pid) || !m_files.IsRealRoot())
-        return false; // another program took over the pid, or a fixture tree
+    if (!m_files.IsRealRoot())
+        return false; // a fixture tree has no other processes
+    // Started after the scan: judge it by what /proc shows of it now. Only a process that
+    // /proc hides (hidepid) is taken on the word of the kernel that it exists.
+    if (const std::optional<SProcess> late = Read(pid))
+        return late->State != 'Z' && late->State != 'X' && !late->OtherNetwork;
+    if (m_visible.count(pid) || m_files.Read("/proc/" + std::to_string(pid) + "/stat"))
+        return false; // another program has the pid
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 

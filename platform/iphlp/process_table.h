@@ -34,8 +34,15 @@ public:
     // The pid a pid file names.
     std::optional<int> PidFromFile(std::string_view absolute) const;
 
+    // A process of one of the names that started after the scan, as /proc shows it now.
+    std::optional<SProcess> ReadLate(int pid) const;
+
 private:
+    std::optional<SProcess> Read(int pid) const;
+
     const CSystemFiles& m_files;
+    std::vector<std::string_view> m_names;
+    std::optional<std::string> m_ownNetwork;
     std::vector<SProcess> m_processes;
     std::unordered_map<int, std::size_t> m_byPid;
     std::unordered_set<int> m_visible;
