@@ -15,6 +15,8 @@ public:
 
     // The client that manages the link; nullptr when none does.
     const CDhcpClient* ManagerOf(const SDhcpLink& link) const;
+    // The names of the links any client may hold a lease for; nullopt: any link may have one.
+    std::optional<std::vector<std::string>> LeaseLinkNames() const;
 
 private:
     CProcessTable m_processes;

@@ -16,6 +16,7 @@ public:
     std::string_view Name() const override { return "dhcpcd"; }
     bool Manages(const SDhcpLink& link) const override;
     std::optional<SDhcpLease> Lease(const SDhcpLink& link) const override;
+    std::optional<std::vector<std::string>> LeaseLinkNames() const override;
 
 private:
     const CSystemFiles& m_files;
