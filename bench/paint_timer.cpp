@@ -4,7 +4,12 @@
 // all of them alike.
 //
 // Usage: paint-timer [--runs N] [--settle MS] LABEL=PROGRAM...
-// Prints one line per run: LABEL MILLISECONDS PEAK_RSS_KB WIDTHxHEIGHT.
+// Each program first runs once unreported, so that the first timed run finds its files in the
+// page cache and the X server and window manager past their first window.
+// Prints one line per run: LABEL MILLISECONDS PEAK_RSS_KB WIDTHxHEIGHT CPU_MILLISECONDS, the
+// last being the processor time all the program's threads had used by its first paint: on a
+// busy machine it shows the program's own cost apart from its waits for a processor.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,6 +23,7 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -42,6 +48,7 @@ struct SRun
     double Milliseconds = 0;
     long PeakKb = 0;
     int Width = 0, Height = 0;
+    double CpuMilliseconds = 0;
 };
 
 long long MonotonicNs()
@@ -59,6 +66,28 @@ long PeakKb(pid_t pid)
         if (line.rfind("VmHWM:", 0) == 0)
             return std::strtol(line.c_str() + 6, nullptr, 10);
     return -1;
+}
+
+// The processor time of every thread of the process so far; the first field of each
+// schedstat is nanoseconds on a processor.
+double CpuMilliseconds(pid_t pid)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(tasks.c_str()), ::closedir);
+    double total = 0;
+    while (dir)
+    {
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry)
+            break;
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+        unsigned long long ns = 0;
+        if (stat >> ns)
+            total += static_cast<double>(ns) / 1e6;
+    }
+    return total;
 }
 
 // Ends the child started here and collects it.
@@ -138,6 +167,7 @@ std::optional<SRun> RunOnce(const SProgram& program, int settleMs)
         line && std::sscanf(line->c_str(), "%lld %d %d", &painted, &run.Width, &run.Height) == 3;
     if (ok)
     {
+        run.CpuMilliseconds = CpuMilliseconds(pid);
         run.Milliseconds = static_cast<double>(painted - start) / 1e6;
         std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
         run.PeakKb = PeakKb(pid);
@@ -176,6 +206,9 @@ int main(int argc, char** argv)
     if (programs.empty() || runs < 1 || settleMs < 0)
         return Usage();
 
+    for (const SProgram& program : programs)
+        if (!RunOnce(program, 0))
+            return 1;
     for (long r = 0; r < runs; ++r)
         for (std::size_t k = 0; k < programs.size(); ++k)
         {
@@ -184,8 +217,8 @@ int main(int argc, char** argv)
             const std::optional<SRun> run = RunOnce(program, static_cast<int>(settleMs));
             if (!run)
                 return 1;
-            std::printf("%s %.3f %ld %dx%d\n", program.Label.c_str(), run->Milliseconds,
-                        run->PeakKb, run->Width, run->Height);
+            std::printf("%s %.3f %ld %dx%d %.3f\n", program.Label.c_str(), run->Milliseconds,
+                        run->PeakKb, run->Width, run->Height, run->CpuMilliseconds);
             std::fflush(stdout);
             // Lets the X server and the window manager finish with the last window.
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
