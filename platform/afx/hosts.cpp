@@ -104,9 +104,18 @@ int CComboHost::AddString(const QString& text)
     int pos = count();
     if (m_dwStyle & CBS_SORT)
     {
-        pos = 0;
-        while (pos < count() && QString::compare(itemText(pos), text, Qt::CaseInsensitive) <= 0)
-            ++pos;
+        // After the last item that sorts before or with the text. Items only come in here,
+        // so the list is sorted and a binary search keeps filling a long list linear.
+        int low = 0, high = count();
+        while (low < high)
+        {
+            const int middle = low + (high - low) / 2;
+            if (QString::compare(itemText(middle), text, Qt::CaseInsensitive) <= 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        pos = low;
     }
     const int keep = currentIndex();
     insertItem(pos, text);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "platform/afx/paintprobe.h"
 #include "platform/afx/winapp.h"
 
 namespace
@@ -45,6 +46,7 @@ int AfxWinMain(int argc, char** argv)
     QApplication qapp(argc, argv);
     g_bStarting = false;
     qInstallMessageHandler(nullptr);
+    AfxInstallFirstPaintProbe();
     app->InitInstance();
     return app->ExitInstance();
 }

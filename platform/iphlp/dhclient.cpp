@@ -147,6 +147,15 @@ bool CDhclient::Manages(const SDhcpLink& link) const
     return lease && lease->Released;
 }
 
+std::optional<std::vector<std::string>> CDhclient::LeaseLinkNames() const
+{
+    std::unordered_set<std::string> names;
+    for (const auto& [path, leases] : m_leaseFiles)
+        for (const SDhclientLease& lease : leases)
+            names.insert(lease.Interface);
+    return std::vector<std::string>(names.begin(), names.end());
+}
+
 std::optional<SDhcpLease> CDhclient::Lease(const SDhcpLink& link) const
 {
     const std::vector<SDhclientLease>* leases = Leases(LeaseFileFor(link));

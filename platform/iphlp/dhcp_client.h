@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct SDhcpLink
 {
@@ -26,6 +27,9 @@ public:
     // Also after the lease was given back, as long as the client still answers for the link.
     virtual bool Manages(const SDhcpLink& link) const = 0;
     virtual std::optional<SDhcpLease> Lease(const SDhcpLink& link) const = 0;
+    // The names of the links the client may hold a lease for (a superset will do), so that
+    // a reader after leases alone need not look at every link; nullopt: any link may have one.
+    virtual std::optional<std::vector<std::string>> LeaseLinkNames() const { return std::nullopt; }
 
     // Give back and ask again for the link's lease; a system error number.
     virtual DWORD Release(const SDhcpLink& link) { return ERROR_NOT_SUPPORTED; }

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -40,6 +42,21 @@ CDhcpClients::CDhcpClients(const CSystemFiles& files) : m_processes(files, Proce
 {
     for (const SClientRow& row : CLIENTS)
         m_clients.push_back(row.Make(files, m_processes));
+}
+
+std::optional<std::vector<std::string>> CDhcpClients::LeaseLinkNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& client : m_clients)
+    {
+        std::optional<std::vector<std::string>> own = client->LeaseLinkNames();
+        if (!own)
+            return std::nullopt;
+        names.insert(names.end(), own->begin(), own->end());
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
 }
 
 const CDhcpClient* CDhcpClients::ManagerOf(const SDhcpLink& link) const

@@ -17,6 +17,8 @@ public:
     // released stays with the client it was released through until another one claims it.
     const CDhcpClient* ManagerOf(const SDhcpLink& link) const;
     CDhcpClient* ManagerOf(const SDhcpLink& link);
+    // The names of the links any client may hold a lease for; nullopt: any link may have one.
+    std::optional<std::vector<std::string>> LeaseLinkNames() const;
 
 private:
     CProcessTable m_processes;

@@ -15,12 +15,20 @@ std::optional<std::uint32_t> ParseIPv4(std::string_view text)
     return address.s_addr;
 }
 
+// Called for every address and mask of every link: glibc's inet_ntop goes through sprintf,
+// some twenty times the work of this.
 std::string FormatIPv4(std::uint32_t address)
 {
-    in_addr in{};
-    in.s_addr = address;
+    const auto* octets = reinterpret_cast<const unsigned char*>(&address);
     char text[INET_ADDRSTRLEN];
-    return inet_ntop(AF_INET, &in, text, sizeof text) ? text : "";
+    char* end = text;
+    for (int i = 0; i < 4; ++i)
+    {
+        if (i > 0)
+            *end++ = '.';
+        end = std::to_chars(end, text + sizeof text, octets[i]).ptr;
+    }
+    return std::string(text, end);
 }
 
 std::optional<std::int64_t> ParseNumber(std::string_view text)

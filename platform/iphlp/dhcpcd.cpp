@@ -86,6 +86,11 @@ bool CDhcpcd::Manages(const SDhcpLink& link) const
     return m_running.count(link.Name) || (m_manager && m_leases.count(link.Name));
 }
 
+std::optional<std::vector<std::string>> CDhcpcd::LeaseLinkNames() const
+{
+    return std::vector<std::string>(m_leases.begin(), m_leases.end());
+}
+
 std::optional<SDhcpLease> CDhcpcd::Lease(const SDhcpLink& link) const
 {
     if (!m_leases.count(link.Name))

@@ -4,6 +4,8 @@
 #include "platform/iphlp/lease_change.h"
 #include "platform/iphlp/netlink.h"
 
+#include <algorithm>
+
 CLinuxIpHelper::CLinuxIpHelper(CSystemFiles files) : m_files(std::move(files)) {}
 
 CIpHelperBackend& SystemIpHelperBackend()
@@ -12,16 +14,43 @@ CIpHelperBackend& SystemIpHelperBackend()
     return backend;
 }
 
+namespace
+{
+
+// The links that may hold a lease, in the kernel's order: those the clients name, looked up
+// one by one, rather than a dump of every link of a host that may have thousands.
+CResult<std::vector<SNetlinkLink>> LeaseLinks(CNetlink& netlink, const CDhcpClients& dhcp)
+{
+    using Result = CResult<std::vector<SNetlinkLink>>;
+    const std::optional<std::vector<std::string>> names = dhcp.LeaseLinkNames();
+    if (!names)
+        return netlink.DumpLinks();
+    std::vector<SNetlinkLink> links;
+    for (const std::string& name : *names)
+    {
+        CResult<std::optional<SNetlinkLink>> link = netlink.GetLink(name);
+        if (!link.Ok())
+            return Result::Failure(link.Error());
+        if (link.Value())
+            links.push_back(std::move(*link.Value()));
+    }
+    std::sort(links.begin(), links.end(),
+              [](const SNetlinkLink& a, const SNetlinkLink& b) { return a.Index < b.Index; });
+    return links;
+}
+
+} // namespace
+
 CResult<SHostRecord> CLinuxIpHelper::ReadHost()
 {
     // The NetBIOS settings come from the links' leases.
     CResult<CNetlink> netlink = CNetlink::Open();
     if (!netlink.Ok())
         return CResult<SHostRecord>::Failure(netlink.Error());
-    CResult<std::vector<SNetlinkLink>> links = netlink.Value().DumpLinks();
+    const CDhcpClients dhcp(m_files);
+    CResult<std::vector<SNetlinkLink>> links = LeaseLinks(netlink.Value(), dhcp);
     if (!links.Ok())
         return CResult<SHostRecord>::Failure(links.Error());
-    const CDhcpClients dhcp(m_files);
     std::vector<SDhcpLease> leases;
     for (const SNetlinkLink& link : links.Value())
     {

@@ -3,6 +3,7 @@
 
 #include <libmnl/libmnl.h>
 #include <linux/rtnetlink.h>
+#include <net/if.h>
 
 #include <cstring>
 
@@ -27,6 +28,10 @@ public:
     void PutU32(std::uint16_t type, std::uint32_t value)
     {
         mnl_attr_put_u32(m_pHeader, type, value);
+    }
+    void PutString(std::uint16_t type, const std::string& value)
+    {
+        mnl_attr_put_strz(m_pHeader, type, value.c_str());
     }
     nlmsghdr* Header() { return m_pHeader; }
 
@@ -92,6 +97,32 @@ template <class Parse> int OnMessage(const nlmsghdr* message, void* data)
     return MNL_CB_OK;
 }
 
+SNetlinkLink ParseLink(const nlmsghdr* message)
+{
+    const auto* info = static_cast<const ifinfomsg*>(mnl_nlmsg_get_payload(message));
+    SNetlinkLink link;
+    link.Index = info->ifi_index;
+    link.Type = info->ifi_type;
+    link.Flags = info->ifi_flags;
+    for (const nlattr* attribute : CAttributes(message, sizeof *info))
+    {
+        switch (mnl_attr_get_type(attribute))
+        {
+        case IFLA_IFNAME:
+            if (mnl_attr_validate(attribute, MNL_TYPE_NUL_STRING) >= 0)
+                link.Name = mnl_attr_get_str(attribute);
+            break;
+        case IFLA_ADDRESS:
+        {
+            const auto* bytes = static_cast<const std::uint8_t*>(mnl_attr_get_payload(attribute));
+            link.Address.assign(bytes, bytes + mnl_attr_get_payload_len(attribute));
+            break;
+        }
+        }
+    }
+    return link;
+}
+
 } // namespace
 
 CNetlink::CNetlink(SocketPtr socket) : m_socket(std::move(socket)), m_buffer(RECEIVE_SIZE) {}
@@ -155,36 +186,43 @@ CResult<std::vector<SNetlinkLink>> CNetlink::DumpLinks()
     const ifinfomsg header{};
     CRequest request(RTM_GETLINK, &header, sizeof header);
     request.PutU32(IFLA_EXT_MASK, RTEXT_FILTER_SKIP_STATS);
-    return DumpAll<SNetlinkLink>(
-        request.Header(),
-        [](const nlmsghdr* message, std::vector<SNetlinkLink>& links)
-        {
-            if (message->nlmsg_type != RTM_NEWLINK)
-                return;
-            const auto* info = static_cast<const ifinfomsg*>(mnl_nlmsg_get_payload(message));
-            SNetlinkLink link;
-            link.Index = info->ifi_index;
-            link.Type = info->ifi_type;
-            link.Flags = info->ifi_flags;
-            for (const nlattr* attribute : CAttributes(message, sizeof *info))
-            {
-                switch (mnl_attr_get_type(attribute))
-                {
-                case IFLA_IFNAME:
-                    if (mnl_attr_validate(attribute, MNL_TYPE_NUL_STRING) >= 0)
-                        link.Name = mnl_attr_get_str(attribute);
-                    break;
-                case IFLA_ADDRESS:
-                {
-                    const auto* bytes =
-                        static_cast<const std::uint8_t*>(mnl_attr_get_payload(attribute));
-                    link.Address.assign(bytes, bytes + mnl_attr_get_payload_len(attribute));
-                    break;
-                }
-                }
-            }
-            links.push_back(std::move(link));
-        });
+    return DumpAll<SNetlinkLink>(request.Header(),
+                                 [](const nlmsghdr* message, std::vector<SNetlinkLink>& links)
+                                 {
+                                     if (message->nlmsg_type == RTM_NEWLINK)
+                                         links.push_back(ParseLink(message));
+                                 });
+}
+
+CResult<std::optional<SNetlinkLink>> CNetlink::GetLink(const std::string& name)
+{
+    using Result = CResult<std::optional<SNetlinkLink>>;
+    // A name the kernel could not hold names no link.
+    if (name.empty() || name.size() >= IFNAMSIZ)
+        return std::optional<SNetlinkLink>();
+    const ifinfomsg header{};
+    CRequest request(RTM_GETLINK, &header, sizeof header);
+    request.Header()->nlmsg_flags = NLM_F_REQUEST;
+    request.Header()->nlmsg_seq = ++m_nSequence;
+    request.PutU32(IFLA_EXT_MASK, RTEXT_FILTER_SKIP_STATS);
+    request.PutString(IFLA_IFNAME, name);
+    nlmsghdr* message = request.Header();
+    if (mnl_socket_sendto(m_socket.get(), message, message->nlmsg_len) < 0)
+        return Result::Failure(ErrorFromErrno(errno));
+    std::optional<SNetlinkLink> link;
+    const auto keep = [](const nlmsghdr* answer, void* data)
+    {
+        if (answer->nlmsg_type == RTM_NEWLINK)
+            *static_cast<std::optional<SNetlinkLink>*>(data) = ParseLink(answer);
+        return MNL_CB_OK;
+    };
+    const ssize_t n = mnl_socket_recvfrom(m_socket.get(), m_buffer.data(), m_buffer.size());
+    if (n < 0)
+        return Result::Failure(ErrorFromErrno(errno));
+    if (mnl_cb_run(m_buffer.data(), static_cast<std::size_t>(n), message->nlmsg_seq, m_nPortId,
+                   keep, &link) < 0)
+        return errno == ENODEV ? Result(std::nullopt) : Result::Failure(ErrorFromErrno(errno));
+    return link;
 }
 
 CResult<std::vector<SNetlinkAddress>> CNetlink::DumpAddresses()

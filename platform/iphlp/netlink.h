@@ -45,6 +45,8 @@ public:
     static CResult<CNetlink> Open();
 
     CResult<std::vector<SNetlinkLink>> DumpLinks();
+    // One link by name; nullopt when there is none of that name.
+    CResult<std::optional<SNetlinkLink>> GetLink(const std::string& name);
     CResult<std::vector<SNetlinkAddress>> DumpAddresses();
     CResult<std::vector<SNetlinkGateway>> DumpDefaultGateways();
 

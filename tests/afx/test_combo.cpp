@@ -2,6 +2,8 @@
 // position, pointer-sized item data, a case-insensitive prefix search from the top, and a
 // selection change only when the user makes one.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/afx/afxwin.h"
@@ -51,6 +53,32 @@ TEST_F(ComboFixture, AddStringReturnsSortedPositionAndLeavesNothingSelected)
     EXPECT_EQ(Texts(), (std::vector<std::string>{"eth0", "ETH1", "veth1", "Wlan0"}));
     EXPECT_EQ(combo.GetCurSel(), CB_ERR);
     EXPECT_EQ(combo.GetCount(), 4);
+}
+
+TEST_F(ComboFixture, AManyItemListStaysInStableCaseInsensitiveOrder)
+{
+    // Names that sort equal keep the order they came in, whatever the case.
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i)
+        names.push_back((i % 3 == 0   ? "ETH"
+                         : i % 3 == 1 ? "eth"
+                                      : "veth") +
+                        std::to_string((i * 37) % 41));
+    for (const std::string& name : names)
+    {
+        const int pos = combo.AddString(name.c_str());
+        ASSERT_GE(pos, 0);
+        ASSERT_EQ(host->itemText(pos).toStdString(), name);
+    }
+    std::vector<std::string> expected = names;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const std::string& a, const std::string& b)
+                     {
+                         return QString::compare(QString::fromStdString(a),
+                                                 QString::fromStdString(b),
+                                                 Qt::CaseInsensitive) < 0;
+                     });
+    EXPECT_EQ(Texts(), expected);
 }
 
 TEST_F(ComboFixture, ItemDataHoldsAPointerAndFollowsItsItem)

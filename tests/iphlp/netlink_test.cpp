@@ -16,6 +16,7 @@
 
 #include <net/if.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -297,6 +298,62 @@ TEST(IpHelperKernel, LeaseTimesFromTheKernelWhereTheClientKeepsNone)
     ASSERT_NE(qv0, nullptr);
     EXPECT_EQ(qv0->DhcpEnabled, 1u);
     EXPECT_EQ(qv0->Expires, 0);
+}
+
+std::string LeaseBlock(const std::string& name, int nodeType, const std::string& scope)
+{
+    return "lease {\n  interface \"" + name +
+           "\";\n  fixed-address 10.81.0.5;\n  option subnet-mask 255.255.255.0;\n"
+           "  option netbios-node-type " +
+           std::to_string(nodeType) + ";\n  option netbios-scope \"" + scope +
+           "\";\n  renew never;\n  rebind never;\n  expire never;\n}\n";
+}
+
+TEST(IpHelperKernel, NetbiosSettingsFromTheFirstPresentLinkWithALease)
+{
+    if (!IpTool())
+        GTEST_SKIP() << "the ip tool (iproute2) is not installed";
+    // A dhclient managing every broadcast link holds leases for a link that is gone, for the
+    // later link of a pair and for the earlier one, in that order in its file.
+    CFixtureTree tree;
+    std::unique_ptr<std::byte[]> buffer;
+    DWORD error = 1;
+    bool built = false;
+    unsigned first = 0, second = 0;
+    std::string why;
+    const bool made = InNewNetwork(
+        [&]
+        {
+            built = Ip({"link", "add", "qv0", "type", "veth", "peer", "name", "qv1"});
+            if (!built)
+                return;
+            const unsigned a = if_nametoindex("qv0"), b = if_nametoindex("qv1");
+            first = std::min(a, b);
+            second = std::max(a, b);
+            char own[64] = {};
+            (void)!::readlink("/proc/thread-self/ns/net", own, sizeof own - 1);
+            tree.Link("/proc/thread-self/ns/net", own);
+            tree.Process(100, "dhclient", 'S', std::string("dhclient\0", 9), own);
+            const std::string later = second == a ? "qv0" : "qv1";
+            const std::string earlier = first == a ? "qv0" : "qv1";
+            tree.Write("/var/lib/dhcp/dhclient.leases", LeaseBlock("gone0", 1, "GONE") +
+                                                            LeaseBlock(later, 2, "LATER") +
+                                                            LeaseBlock(earlier, 8, "FIRST"));
+            CLinuxIpHelper backend{CSystemFiles(tree.Root())};
+            CIpHelperBackendGuard guard(backend);
+            ULONG size = 0;
+            GetNetworkParams(nullptr, &size);
+            buffer = std::make_unique<std::byte[]>(size);
+            error = GetNetworkParams(reinterpret_cast<FIXED_INFO*>(buffer.get()), &size);
+        },
+        why);
+    if (!made)
+        GTEST_SKIP() << "needs root to make a network namespace (" << why << ")";
+    ASSERT_TRUE(built);
+    ASSERT_EQ(error, NO_ERROR);
+    const auto* info = reinterpret_cast<const FIXED_INFO*>(buffer.get());
+    EXPECT_EQ(info->NodeType, 8u) << "links " << first << " and " << second;
+    EXPECT_STREQ(info->ScopeId, "FIRST");
 }
 
 } // namespace
