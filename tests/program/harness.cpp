@@ -10,9 +10,13 @@ END_MESSAGE_MAP()
 
 BOOL CProbeDlg::OnInitDialog()
 {
+    if (bNoSysMenu)
+        m_hWnd->m_dwStyle &= ~WS_SYSMENU;
     const BOOL r = CQuorvelDlg::OnInitDialog();
+    // The window is the timer's context: a dialog that ends during its initialisation never
+    // runs its loop, and the timer must not outlive it.
     if (whileOpen)
-        QTimer::singleShot(0,
+        QTimer::singleShot(0, m_hWnd->m_pWidget,
                            [this]
                            {
                                if (m_hWnd != nullptr)
