@@ -2,8 +2,9 @@
 # The window menu in a real X server with a window manager, driven by real input events: the
 # right button, the Menu key and Shift+F10 open it; its always-on-top item sets the window
 # manager's "above" state and is stored; the next start comes up above with the item checked;
-# its About item opens the About box over the dialog, whose link hands its address to the
-# desktop's opener, and Esc closes it. Screenshots go to the artifacts folder.
+# Move moves the window with the pointer; About opens the About box over the dialog, whose
+# link hands its address to the desktop's opener, and Esc closes it. Screenshots go to the
+# artifacts folder.
 # Usage: sysmenu_test.sh QUORVEL ARTIFACT_DIR
 set -euo pipefail
 app=$1 artifacts=$2
@@ -125,6 +126,20 @@ shot menu-restart.png
 xdotool key t
 wait_above 1 || fail "the item did not clear _NET_WM_STATE_ABOVE"
 grep -qx 'Top=0' "$store" || fail "Top=0 was not stored"
+
+# Move: the window follows the pointer until a click.
+eval "$(xdotool getwindowgeometry --shell "$win")"
+x0=$X y0=$Y
+right_click_background
+wait_windows $((base + 1)) || fail "no menu for Move"
+xdotool key m
+sleep 0.3
+xdotool mousemove_relative --sync 100 50
+sleep 0.3
+xdotool click 1
+sleep 0.3
+eval "$(xdotool getwindowgeometry --shell "$win")"
+[ "$X" -eq $((x0 + 100)) ] && [ "$Y" -eq $((y0 + 50)) ] || fail "Move left the window at $X,$Y"
 xdotool windowactivate --sync "$win" key --clearmodifiers Escape
 wait_exit "$APP_PID" 10 || fail "Esc did not end the program"
 APP_PID=""
