@@ -94,8 +94,8 @@ TEST_P(Commands, TheLowFourBitsOfACommandAreIgnored)
                 WidgetOf(&d), [&] { d.SendMessage(WM_SYSCOMMAND, c.nID, 0); },
                 [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
             EXPECT_EQ(watch.modals.size(), c.aboutBoxes);
-            if (!watch.modals.empty())
-                EXPECT_EQ(watch.modals[0].toStdString(), "关于 Quorvel");
+            for (const QString& title : watch.modals)
+                EXPECT_EQ(title.toStdString(), "关于 Quorvel");
             EXPECT_EQ(StoredTop(), c.stored);
             EXPECT_TRUE(WidgetOf(&d)->isVisible()) << "the main dialog stays open";
         });
