@@ -240,7 +240,7 @@ CDialogHost::CDialogHost(QWidget* parent) : QDialog(parent), HWND__(this)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     // Shift+F10 does what the Menu key does: the focused control's menu where it has one
-    // (the combo box's edit field), else the window menu.
+    // (an edit field), else the window menu.
     auto* shiftF10 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
     QObject::connect(shiftF10, &QShortcut::activated,
                      [this]

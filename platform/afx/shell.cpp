@@ -3,8 +3,8 @@
 #include <QProcess>
 #include <QStringList>
 #include <strings.h>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -32,7 +32,8 @@ INT_PTR Open(const std::string& file, LPCSTR lpDirectory)
     const bool started = QProcess::startDetached(
         QString::fromStdString(Opener()), QStringList{QString::fromStdString(file)},
         lpDirectory ? QString::fromUtf8(lpDirectory) : QString());
-    return started ? 42 : SE_ERR_NOASSOC;
+    constexpr INT_PTR kStarted = 42; // any value above 32
+    return started ? kStarted : SE_ERR_NOASSOC;
 }
 } // namespace
 
