@@ -2,12 +2,13 @@
 #pragma once
 
 #include "platform/afx/msgmap.h"
+#include "platform/afx/object.h"
 
-class CCmdTarget
+class CCmdTarget : public CObject
 {
-public:
-    virtual ~CCmdTarget() = default;
+    DECLARE_DYNAMIC(CCmdTarget)
 
+public:
     // Runs the WM_COMMAND row for (nID, nCode) of this object's table chain; FALSE when none.
     virtual BOOL OnCmdMsg(UINT nID, int nCode);
 

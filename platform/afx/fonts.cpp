@@ -97,9 +97,12 @@ QFont AfxFontFromLogFont(const LOGFONT& lf)
         // A positive height is the character cell (ascent plus descent), not the em.
         font.setPixelSize(100);
         const QFontMetrics fm(font);
-        const int em =
-            static_cast<int>(std::lround(100.0 * lf.lfHeight / std::max(1, fm.height())));
-        font.setPixelSize(std::max(1, em));
+        int em = std::max(
+            1, static_cast<int>(std::lround(100.0 * lf.lfHeight / std::max(1, fm.height()))));
+        font.setPixelSize(em);
+        // Whole pixel sizes only: the largest whose cell still fits the height asked for.
+        while (em > 1 && QFontMetrics(font).height() > lf.lfHeight)
+            font.setPixelSize(--em);
     }
     font.setWeight(lf.lfWeight >= 600 ? QFont::Bold : QFont::Normal);
     font.setItalic(lf.lfItalic != 0);

@@ -94,6 +94,11 @@ BOOL CBitmap::DeleteObject()
     return had;
 }
 
+namespace
+{
+int g_nFontsCreated = 0;
+}
+
 CFont::CFont() = default;
 CFont::~CFont() = default;
 
@@ -102,7 +107,13 @@ BOOL CFont::CreateFontIndirect(const LOGFONT* lpLogFont)
     if (lpLogFont == nullptr)
         return FALSE;
     m_pData = std::make_unique<CFontData>(CFontData{AfxFontFromLogFont(*lpLogFont)});
+    ++g_nFontsCreated;
     return TRUE;
+}
+
+int AfxFontCreationCount()
+{
+    return g_nFontsCreated;
 }
 
 BOOL CFont::DeleteObject()

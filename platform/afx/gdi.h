@@ -85,11 +85,14 @@ public:
     BOOL CreateFontIndirectA(const LOGFONT* lpLogFont) { return CreateFontIndirect(lpLogFont); }
     BOOL DeleteObject();
     bool IsCreated() const { return m_pData != nullptr; }
+    HGDIOBJ GetSafeHandle() const { return m_pData.get(); }
     CFontData* Data() const { return m_pData.get(); }
 
 private:
     std::unique_ptr<CFontData> m_pData;
 };
+// How many fonts have been created in this process.
+int AfxFontCreationCount();
 
 struct HDC__;
 

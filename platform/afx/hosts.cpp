@@ -1,14 +1,17 @@
 #include "platform/afx/hosts.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QWindow>
 
 #include "platform/afx/accessible.h"
 #include "platform/afx/gdi.h"
 #include "platform/afx/wnd.h"
 #include "platform/afx/imagecache.h"
+#include "platform/afx/windowmenu.h"
 #include "platform/afx/wndclass.h"
 
 QColor AfxBrushColor(HBRUSH hbr)
@@ -245,6 +248,22 @@ void CCustomHost::mouseDoubleClickEvent(QMouseEvent* event)
 CDialogHost::CDialogHost(QWidget* parent) : QDialog(parent), HWND__(this)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // Shift+F10 does what the Menu key does: the focused control's menu where it has one
+    // (an edit field), else the window menu.
+    auto* shiftF10 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+    QObject::connect(shiftF10, &QShortcut::activated,
+                     [this]
+                     {
+                         QWidget* target = focusWidget() ? focusWidget() : this;
+                         const QPoint pos = target->rect().center();
+                         QContextMenuEvent event(QContextMenuEvent::Keyboard, pos,
+                                                 target->mapToGlobal(pos));
+                         QApplication::sendEvent(target, &event);
+                     });
+    // Reaches the application only where the window manager does not take it for its own.
+    auto* altSpace = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+    QObject::connect(altSpace, &QShortcut::activated,
+                     [this] { AfxTrackSystemMenu(this, mapToGlobal(QPoint(0, 0))); });
 }
 
 void CDialogHost::SetText(const std::string& text)
@@ -316,6 +335,15 @@ void CDialogHost::closeEvent(QCloseEvent* event)
     // The close box and Alt+F4: the dialog decides through its system command.
     event->ignore();
     Send(WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void CDialogHost::contextMenuEvent(QContextMenuEvent* event)
+{
+    // From the keyboard the menu opens at the top left, where the window menu belongs.
+    const QPoint pos = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                   : mapToGlobal(QPoint(0, 0));
+    if (!AfxTrackSystemMenu(this, pos))
+        event->ignore();
 }
 
 void CDialogHost::reject()

@@ -79,6 +79,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Right button on the background, a group box or a button, and the Menu key: the
+    // window menu.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void ApplyIcons();

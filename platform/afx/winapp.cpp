@@ -1,7 +1,9 @@
 #include "platform/afx/winapp.h"
 
+#include "platform/afx/profile.h"
+
 #include <QApplication>
-#include <QSettings>
+#include <QString>
 #include <string>
 
 namespace
@@ -71,35 +73,28 @@ void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey)
     m_pszRegistryKey = m_strRegistryKey;
 }
 
-std::unique_ptr<QSettings> CWinApp::OpenSettings() const
+std::string CWinApp::ProfilePath() const
 {
     if (m_pszRegistryKey == nullptr)
-        return nullptr;
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       QString::fromUtf8(m_pszRegistryKey),
-                                       QString::fromUtf8(m_pszAppName ? m_pszAppName : ""));
+        return std::string();
+    return AfxProfilePath(m_pszRegistryKey, m_pszAppName ? m_pszAppName : "");
 }
 
 UINT CWinApp::GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault)
 {
-    auto settings = OpenSettings();
-    if (!settings || settings->status() != QSettings::NoError)
+    const std::string path = ProfilePath();
+    const auto value = path.empty() ? std::nullopt : AfxReadProfile(path, lpszSection, lpszEntry);
+    if (!value)
         return static_cast<UINT>(nDefault);
-    const QString key = QString::fromUtf8(lpszSection) + '/' + QString::fromUtf8(lpszEntry);
     bool ok = false;
-    const QVariant v = settings->value(key);
-    const int n = v.isValid() ? v.toInt(&ok) : 0;
+    const int n = QString::fromStdString(*value).toInt(&ok);
     return static_cast<UINT>(ok ? n : nDefault);
 }
 
 BOOL CWinApp::WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue)
 {
-    auto settings = OpenSettings();
-    if (!settings)
-        return FALSE;
-    settings->setValue(QString::fromUtf8(lpszSection) + '/' + QString::fromUtf8(lpszEntry), nValue);
-    settings->sync();
-    return settings->status() == QSettings::NoError;
+    const std::string path = ProfilePath();
+    return !path.empty() && AfxWriteProfile(path, lpszSection, lpszEntry, std::to_string(nValue));
 }
 
 void CWinApp::OnHelp()

@@ -1,10 +1,8 @@
 // The application object, its start-up path and its per-user settings.
 #pragma once
 
-#include <memory>
+#include <string>
 #include "platform/afx/wnd.h"
-
-class QSettings;
 
 class CWinApp : public CCmdTarget
 {
@@ -34,7 +32,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    std::unique_ptr<QSettings> OpenSettings() const;
+    // The settings file; empty before SetRegistryKey.
+    std::string ProfilePath() const;
     CString m_strAppName;
     CString m_strRegistryKey;
 };

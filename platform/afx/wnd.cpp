@@ -11,6 +11,8 @@
 #include "platform/afx/windowcore.h"
 #include "platform/afx/wndclass.h"
 
+IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
+
 const CWnd CWnd::wndTop;
 const CWnd CWnd::wndTopMost;
 const CWnd CWnd::wndNoTopMost;
@@ -262,7 +264,12 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
         const bool on = pWndInsertAfter == &wndTopMost;
         // On a shown window only the stacking state may change: no unmap, no new window.
         if (w->windowHandle() != nullptr && w->isVisible())
+        {
             w->windowHandle()->setFlag(Qt::WindowStaysOnTopHint, on);
+            // The widget keeps its own copy of the flags; it must not tell an old state.
+            w->overrideWindowFlags(on ? w->windowFlags() | Qt::WindowStaysOnTopHint
+                                      : w->windowFlags() & ~Qt::WindowStaysOnTopHint);
+        }
         else
             w->setWindowFlag(Qt::WindowStaysOnTopHint, on);
     }

@@ -65,3 +65,50 @@ TEST(AppName, ExecutableFileNameWithoutExtension)
     EXPECT_STREQ(app.m_pszAppName, "ipconf");
     EXPECT_STREQ(AfxGetAppName(), "ipconf");
 }
+
+namespace
+{
+struct CWriteCase
+{
+    const char* name;
+    const char* before; // null: no file
+    const char* section;
+    const char* entry;
+    const char* after;
+};
+const CWriteCase kWriteCases[] = {
+    {"NewFile", nullptr, "Setup", "Top", "[Setup]\nTop=1\n"},
+    {"ReplacesTheEntry", "[Setup]\nTop=0\n", "Setup", "Top", "[Setup]\nTop=1\n"},
+    {"KeepsOtherSectionsAndEntries", "[A]\nTop=5\n\n[Setup]\nLeft=2\nTop=0\n\n[B]\nx=y\n", "Setup",
+     "Top", "[A]\nTop=5\n\n[Setup]\nLeft=2\nTop=1\n\n[B]\nx=y\n"},
+    {"AddsToItsSection", "[Setup]\nLeft=2\n\n[B]\nx=y\n", "Setup", "Top",
+     "[Setup]\nLeft=2\nTop=1\n\n[B]\nx=y\n"},
+    {"AddsTheSection", "[B]\nx=y\n", "Setup", "Top", "[B]\nx=y\n\n[Setup]\nTop=1\n"},
+};
+class ProfileWrite : public SettingsFixture, public ::testing::WithParamInterface<CWriteCase>
+{
+};
+} // namespace
+
+TEST_P(ProfileWrite, ChangesOneEntryAndKeepsEveryOtherLine)
+{
+    const CWriteCase& c = GetParam();
+    CWinApp app("quorvel");
+    app.SetRegistryKey("Omrik");
+    const QString path = dir.path() + "/Omrik/quorvel.conf";
+    if (c.before != nullptr)
+    {
+        QDir().mkpath(dir.path() + "/Omrik");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.before);
+    }
+    EXPECT_TRUE(app.WriteProfileInt(c.section, c.entry, 1));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toStdString(), c.after);
+    EXPECT_EQ(app.GetProfileInt(c.section, c.entry, 0), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ProfileWrite, ::testing::ValuesIn(kWriteCases),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -10,6 +10,8 @@ END_MESSAGE_MAP()
 
 BOOL CProbeDlg::OnInitDialog()
 {
+    if (bNoSysMenu)
+        m_hWnd->m_dwStyle &= ~WS_SYSMENU;
     const BOOL r = CQuorvelDlg::OnInitDialog();
     // Bound to the window, so that a dialog ended during its initialisation never runs it.
     if (whileOpen)

@@ -33,6 +33,8 @@ public:
 
     std::function<void(CProbeDlg&)> whileOpen;
     std::function<void(CProbeDlg&)> atDestroy;
+    // The window is made without a window menu, as a template without WS_SYSMENU would be.
+    bool bNoSysMenu = false;
 
 protected:
     BOOL OnInitDialog() override;

@@ -1,0 +1,38 @@
+// The shell's "open": hands a text (a web address, a file) to the desktop's opener.
+#pragma once
+
+#include <functional>
+#include <string>
+#include "platform/afx/afxdefs.h"
+
+// Results of ShellExecuteA: a value above 32 means the opener was started.
+constexpr INT_PTR SE_ERR_FNF = 2;
+constexpr INT_PTR SE_ERR_ACCESSDENIED = 5;
+constexpr INT_PTR SE_ERR_NOASSOC = 31;
+
+// Starts the opener for lpFile with lpOperation ("open", or null for it) and returns at once.
+// The opener gets the text as one argument of its own, never through a shell. A text that
+// the opener would read as an option (a leading "-") is refused.
+HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
+                        LPCSTR lpDirectory, int nShowCmd);
+inline HINSTANCE ShellExecute(HWND h, LPCSTR op, LPCSTR file, LPCSTR params, LPCSTR dir, int show)
+{
+    return ShellExecuteA(h, op, file, params, dir, show);
+}
+
+struct AFX_SHELLEXECUTE_INFO
+{
+    HWND hwnd;
+    std::string verb; // empty for a null operation
+    std::string file;
+    std::string params;
+    bool bNullParams;
+    int nShowCmd;
+};
+
+// Tests see each request through this hook instead of starting anything; it returns the
+// result ShellExecuteA gives.
+using AfxShellExecuteHook = std::function<INT_PTR(const AFX_SHELLEXECUTE_INFO&)>;
+AfxShellExecuteHook AfxSetShellExecuteHook(AfxShellExecuteHook hook);
+// The program that opens texts; /usr/bin/xdg-open unless a test names another.
+std::string AfxSetShellOpener(std::string path);
