@@ -3,6 +3,7 @@
 #include "platform/iphlp/dhcp_packet.h"
 #include "platform/iphlp/client_limits.h"
 #include "platform/iphlp/dhcpcd_dump.h"
+#include "platform/iphlp/released_links.h"
 
 namespace
 {
@@ -94,7 +95,17 @@ std::optional<std::vector<std::string>> CDhcpcd::LeaseLinkNames() const
 std::optional<SDhcpLease> CDhcpcd::Lease(const SDhcpLink& link) const
 {
     if (!m_leases.count(link.Name))
-        return std::nullopt;
+    {
+        // dhcpcd forgets a lease it gave back; say when it was given back, as dhclient's
+        // lease file does, rather than leave no time at all.
+        const std::optional<SReleasedLink> released = FindRelease(link.Index, link.Name);
+        if (!released || released->Client != Name())
+            return std::nullopt;
+        SDhcpLease lease;
+        lease.Released = true;
+        lease.Obtained = lease.Expires = released->ReleasedAt;
+        return lease;
+    }
     const std::string path = DhcpcdLeaseFile(link.Name);
     const auto written = m_files.ModifiedAt(path);
     if (!written)

@@ -1,6 +1,7 @@
 #include "platform/iphlp/released_links.h"
 
 #include <algorithm>
+#include <ctime>
 #include <mutex>
 
 namespace
@@ -19,6 +20,8 @@ auto Find(int index)
 
 void RememberRelease(SReleasedLink link)
 {
+    if (link.ReleasedAt == 0)
+        link.ReleasedAt = static_cast<std::int64_t>(std::time(nullptr));
     const std::lock_guard lock(g_mutex);
     if (const auto found = Find(link.Index); found != g_links.end())
         *found = std::move(link);

@@ -4,6 +4,7 @@
 // client again.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@ struct SReleasedLink
     std::string Name;
     std::string Client;               // CDhcpClient::Name()
     std::vector<std::string> Restart; // the command that starts the client again; may be empty
+    std::int64_t ReleasedAt = 0;      // seconds since 1970; set when remembered
 };
 
 void RememberRelease(SReleasedLink link);

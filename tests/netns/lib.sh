@@ -240,6 +240,7 @@ qv_write_client_configs() {
 		persistent
 		vendorclassid
 		option domain_name_servers, domain_name, domain_search
+		option netbios_name_servers, netbios_node_type, netbios_scope
 		option classless_static_routes
 		option interface_mtu
 		option host_name
@@ -483,8 +484,9 @@ dhclient_run() { # IFACE DHCLIENT_OPTION...
 dhcpcd_start() { # IFACE [DHCPCD_OPTION...]
 	local ifc=$1 rc=0
 	shift
+	# The NetBIOS options (44, 46, 47) are asked for in the configuration file, where a
+	# restarted daemon finds them again.
 	in_client timeout 60 dhcpcd -4 -f "$QV_RUN/dhcpcd.conf" \
-		-o netbios_name_servers -o netbios_node_type -o netbios_scope \
 		"$@" -- "$ifc" >>"$QV_RUN/dhcpcd.$ifc.log" 2>&1 || rc=$?
 	[ $rc -eq 0 ] && qv_record_daemon "$QV_C_RUN/dhcpcd/$ifc-4.pid"
 	return $rc
