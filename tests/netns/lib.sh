@@ -521,6 +521,39 @@ xvfb_start() {
 	QV_DISPLAY=:$(head -n1 "$QV_RUN/xvfb.display")
 }
 
+# The test's X display with a window manager that is ready for new windows.
+qv_desktop_start() {
+	command -v openbox >/dev/null && command -v xdotool >/dev/null ||
+		qv_skip "openbox or xdotool not installed"
+	xvfb_start
+	DISPLAY=$QV_DISPLAY openbox --sm-disable >"$QV_RUN/openbox.log" 2>&1 &
+	qv_record_pid $!
+	sleep 2 # openbox manages new windows only a moment after it announces itself
+}
+
+# Starts the dialog (PROGRAM) in the client host on that display and waits for its
+# window: QV_DIALOG_PID and QV_DIALOG_WIN say which. Settings go to the run's folder.
+qv_dialog_start() { # [--as USER] PROGRAM
+	local as=()
+	if [ "$1" = --as ]; then
+		as=(--as "$2")
+		shift 2
+	fi
+	in_client_gui "${as[@]}" env HOME=/nonexistent XDG_CONFIG_HOME="$QV_RUN/config" TZ=UTC \
+		"$1" >"$QV_RUN/quorvel.log" 2>&1 &
+	QV_DIALOG_PID=$!
+	qv_record_pid "$QV_DIALOG_PID"
+	QV_DIALOG_WIN=""
+	for _ in $(seq 100); do
+		QV_DIALOG_WIN=$(DISPLAY=$QV_DISPLAY xdotool search --onlyvisible \
+			--name '^IP Configuration$' 2>/dev/null | head -n1 || true)
+		[ -n "$QV_DIALOG_WIN" ] && break
+		sleep 0.1
+	done
+	[ -n "$QV_DIALOG_WIN" ] || qv_die "the dialog did not appear: $(cat "$QV_RUN/quorvel.log")"
+	sleep 0.5 # its first paint
+}
+
 # Runs a program of the X display QV_DISPLAY in the client host, as root or, with
 # --as USER, as that user.
 in_client_gui() { # [--as USER] CMD...

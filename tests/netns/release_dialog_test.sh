@@ -6,10 +6,6 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 app=$(realpath "${1:?usage: release_dialog_test.sh QUORVEL ARTIFACT_DIR}")
 artifacts=${2:?usage: release_dialog_test.sh QUORVEL ARTIFACT_DIR}
-command -v openbox >/dev/null && command -v xdotool >/dev/null || {
-	echo "SKIP: openbox or xdotool not installed"
-	exit 77
-}
 mkdir -p "$artifacts"
 artifacts=$(realpath "$artifacts")
 # shellcheck source=lib.sh
@@ -22,24 +18,12 @@ dhcpcd_start vc0 || qv_die "dhcpcd got no lease on vc0"
 wait_for_address vc0 5 "$(qv_net 0)." || qv_die "vc0 has no address"
 first=$(qv_client_addr vc0)
 
-xvfb_start
+qv_desktop_start
 x() { DISPLAY=$QV_DISPLAY "$@"; }
-x openbox --sm-disable >"$QV_RUN/openbox.log" 2>&1 &
-qv_record_pid $!
-sleep 2 # openbox manages new windows only a moment after it announces itself
-
 # Changing a lease needs root; as root the layer asks the client itself.
-in_client_gui env XDG_CONFIG_HOME="$QV_RUN/config" TZ=UTC "$app" >"$QV_RUN/quorvel.log" 2>&1 &
-app_pid=$!
-qv_record_pid "$app_pid"
-win=""
-for _ in $(seq 100); do
-	win=$(x xdotool search --onlyvisible --name '^IP Configuration$' 2>/dev/null | head -n1 || true)
-	[ -n "$win" ] && break
-	sleep 0.1
-done
-[ -n "$win" ] || qv_die "the dialog did not appear: $(cat "$QV_RUN/quorvel.log")"
-sleep 0.5
+qv_dialog_start "$app"
+win=$QV_DIALOG_WIN
+app_pid=$QV_DIALOG_PID
 x import -window "$win" "$artifacts/release-before.png"
 
 # Clicks the button whose template place (in dialog units) is x,y w x h: the dialog's font
