@@ -1,0 +1,528 @@
+# Test network for the integration tests: private network namespaces joined by
+# veth pairs, dnsmasq as DHCP server, the real DHCP clients in a "client host".
+#
+# Source it from a bash script, then call qv_init. Everything it builds is torn
+# down by an EXIT trap, also when the script fails or is interrupted.
+#
+#   server namespace: one dnsmasq per veth pair (vsN), each bound to its own link
+#   client host:      a network namespace plus a private mount and UTS namespace,
+#                     held open by one "holder" process; inside it /run,
+#                     /var/lib/dhcp and /var/lib/dhcpcd are private directories
+#                     and /etc is an overlay, so the clients write their standard
+#                     paths (resolv.conf, leases, pid files) and the machine's
+#                     files stay untouched.
+#
+# Pair N: client link vcN (or a name of the caller's), network 192.168.(77+N).0/24,
+# server .2, router .1, WINS .61 and .62. DNS servers, domain, node type and scope
+# are the same on every pair: they are host settings, and both clients write
+# the one resolv.conf.
+
+QV_LEASE_TIME=120
+QV_DNS1=198.51.100.53
+QV_DNS2=198.51.100.54
+QV_DOMAIN=example.test
+QV_NODETYPE=8
+QV_SCOPE=QvScope
+QV_HOSTNAME=qv-client
+
+qv_skip() {
+	echo "SKIP: $*"
+	exit 77
+}
+
+qv_die() {
+	echo "FAIL: $*" >&2
+	exit 1
+}
+
+qv_log() {
+	echo "[netns] $*" >&2
+}
+
+qv_now() {
+	echo "$EPOCHREALTIME"
+}
+
+# --- pair values -------------------------------------------------------------
+
+qv_net() { echo "192.168.$((77 + $1))"; }
+qv_server_ip() { echo "$(qv_net "$1").2"; }
+qv_router() { echo "$(qv_net "$1").1"; }
+qv_wins1() { echo "$(qv_net "$1").61"; }
+qv_wins2() { echo "$(qv_net "$1").62"; }
+# Fixed, so that fixtures repeat; the bytes test zero padding and hex case.
+qv_client_mac() { printf '02:a0:0b:c0:%02x:d1\n' "$1"; }
+qv_client_if() { cat "$QV_RUN/pair.$1.if"; }
+
+# --- process bookkeeping -----------------------------------------------------
+
+# Start time in clock ticks since boot: with the pid it names a process
+# unambiguously, so a recycled pid is never signalled.
+qv_starttime() {
+	local stat
+	stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+	stat=${stat##*) }
+	set -- $stat
+	echo "${20}"
+}
+
+qv_state() {
+	local stat
+	stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+	stat=${stat##*) }
+	echo "${stat%% *}"
+}
+
+qv_record_pid() {
+	local start
+	start=$(qv_starttime "$1") || return 0
+	echo "$1 $start" >>"$QV_RUN/pids"
+}
+
+# A stopped daemon can stay a zombie for seconds (PID 1 reaps late): that
+# counts as gone.
+qv_gone() {
+	local state
+	state=$(qv_state "$1") || return 0
+	[ "$state" = Z ]
+}
+
+qv_now_ms() { echo $(($(date +%s%N) / 1000000)); }
+qv_deadline_ms() { echo $(($(qv_now_ms) + $(awk -v t="$1" 'BEGIN { printf "%d", t * 1000 }'))); }
+
+qv_wait_gone() { # TIMEOUT PID...
+	local deadline p alive
+	deadline=$(qv_deadline_ms "$1")
+	shift
+	while :; do
+		alive=0
+		for p in "$@"; do qv_gone "$p" || alive=1; done
+		[ $alive = 0 ] && return 0
+		[ "$(qv_now_ms)" -ge "$deadline" ] && return 1
+		sleep 0.05
+	done
+}
+
+# Processes inside the test's namespaces: started by this run, whoever recorded
+# them. Everything in the client host's mount namespace is in its network
+# namespace too.
+qv_ns_pids() {
+	local p
+	for p in $(ip netns pids "$QV_SNS" 2>/dev/null) $(ip netns pids "$QV_CNS" 2>/dev/null); do
+		qv_gone "$p" || echo "$p"
+	done
+}
+
+qv_stop_pids() { # PID...
+	[ $# -gt 0 ] || return 0
+	kill -TERM "$@" 2>/dev/null
+	qv_wait_gone 3 "$@" && return 0
+	kill -KILL "$@" 2>/dev/null
+	qv_wait_gone 2 "$@"
+}
+
+qv_recorded_live_pids() {
+	local pid start
+	[ -f "$QV_RUN/pids" ] || return 0
+	tac "$QV_RUN/pids" | while read -r pid start; do
+		[ "$(qv_starttime "$pid")" = "$start" ] && ! qv_gone "$pid" && echo "$pid"
+	done
+}
+
+# --- set-up and tear-down ----------------------------------------------------
+
+qv_require() {
+	[ "$(id -u)" -eq 0 ] || qv_skip "needs root (network namespaces, mounts)"
+	local t
+	for t in ip dnsmasq dhclient dhcpcd nsenter unshare runuser python3 timeout; do
+		command -v "$t" >/dev/null || qv_skip "$t not installed"
+	done
+	ip netns list >/dev/null 2>&1 || qv_skip "ip netns unavailable"
+	grep -qw overlay /proc/filesystems || modprobe overlay 2>/dev/null ||
+		qv_skip "overlay file system unavailable"
+}
+
+# Leftovers of runs that were killed before their trap ran: their owner pid is
+# in the namespace name.
+qv_reap_stale() {
+	local ns owner pids
+	for ns in $(ip netns list 2>/dev/null | awk '{print $1}'); do
+		[[ $ns =~ ^qv-([0-9]+)-[0-9a-f]{4}-[sc]$ ]] || continue
+		owner=${BASH_REMATCH[1]}
+		[ -d "/proc/$owner" ] && continue
+		qv_log "removing namespace $ns left by dead run $owner"
+		pids=$(ip netns pids "$ns" 2>/dev/null)
+		[ -n "$pids" ] && qv_stop_pids $pids
+		ip netns del "$ns" 2>/dev/null
+		rm -rf "/tmp/${ns%-?}".??????
+	done
+}
+
+qv_init() {
+	qv_require
+	qv_reap_stale
+	QV_ID=qv-$$-$(printf %04x $((RANDOM % 65536)))
+	QV_SNS=$QV_ID-s
+	QV_CNS=$QV_ID-c
+	QV_RUN=$(mktemp -d "/tmp/$QV_ID.XXXXXX")
+	chmod 755 "$QV_RUN"
+	: >"$QV_RUN/pids"
+	trap qv_cleanup EXIT
+	trap 'exit 129' HUP
+	trap 'exit 130' INT
+	trap 'exit 143' TERM
+
+	ip netns add "$QV_SNS" || qv_skip "cannot create network namespaces"
+	ip netns add "$QV_CNS" || qv_die "ip netns add $QV_CNS"
+	ip -n "$QV_SNS" link set lo up
+	ip -n "$QV_CNS" link set lo up
+
+	qv_client_host_start
+	qv_write_client_configs
+}
+
+qv_client_host_start() {
+	local c=$QV_RUN/client d
+	for d in run var-lib-dhcp var-lib-dhcpcd etc-upper etc-work; do
+		mkdir -p "$c/$d"
+	done
+	chmod 755 "$c" "$c/run" "$c/var-lib-dhcp" "$c/var-lib-dhcpcd"
+	# /run first: mount(8) records its mounts in /run/mount/utab.
+	# shellcheck disable=SC2016
+	ip netns exec "$QV_CNS" unshare -m -u --propagation private sh -c '
+		set -e
+		c=$1
+		mount --bind "$c/run" /run
+		mount --bind "$c/var-lib-dhcp" /var/lib/dhcp
+		mount --bind "$c/var-lib-dhcpcd" /var/lib/dhcpcd
+		mount -t overlay overlay -o "lowerdir=/etc,upperdir=$c/etc-upper,workdir=$c/etc-work" /etc
+		rm -f /etc/resolv.conf
+		printf "# client host of a Quorvel test network\n" >/etc/resolv.conf
+		chmod 644 /etc/resolv.conf
+		hostname "$2"
+		: >"$c/ready"
+		exec sleep infinity
+	' sh "$c" "$QV_HOSTNAME" >"$c/holder.log" 2>&1 &
+	QV_HOLDER=$!
+	qv_record_pid "$QV_HOLDER"
+	local i
+	for i in $(seq 100); do
+		[ -e "$c/ready" ] && break
+		qv_gone "$QV_HOLDER" && break
+		sleep 0.05
+	done
+	[ -e "$c/ready" ] || qv_die "client host did not start: $(cat "$c/holder.log")"
+	QV_MNT_ID=$(readlink "/proc/$QV_HOLDER/ns/mnt")
+	# Seen from outside: what the client host has at these paths.
+	QV_C_RUN=$c/run
+	QV_C_DHCP=$c/var-lib-dhcp
+	QV_C_DHCPCD=$c/var-lib-dhcpcd
+}
+
+qv_write_client_configs() {
+	# Debian's request list plus node type (46), which Debian's omits.
+	cat >"$QV_RUN/dhclient.conf" <<-'EOF'
+		option rfc3442-classless-static-routes code 121 = array of unsigned integer 8;
+		send host-name = gethostname();
+		request subnet-mask, broadcast-address, time-offset, routers,
+			domain-name, domain-name-servers, domain-search, host-name,
+			netbios-name-servers, netbios-node-type, netbios-scope, interface-mtu,
+			rfc3442-classless-static-routes, ntp-servers;
+		timeout 10;
+	EOF
+	# Debian's dhcpcd.conf, and no random delay or ARP probe (bind in ~0.1 s).
+	cat >"$QV_RUN/dhcpcd.conf" <<-'EOF'
+		duid
+		persistent
+		vendorclassid
+		option domain_name_servers, domain_name, domain_search
+		option classless_static_routes
+		option interface_mtu
+		option host_name
+		option rapid_commit
+		require dhcp_server_identifier
+		slaac private
+		hostname
+		nodelay
+		noarp
+	EOF
+}
+
+qv_dump_logs() {
+	local f
+	for f in "$QV_RUN"/*.log "$QV_RUN"/client/holder.log; do
+		[ -s "$f" ] || continue
+		case "$f" in
+		*/server.*.log)
+			echo "---- ${f#"$QV_RUN"/} (DHCP messages, last 12)"
+			grep -E 'DHCP[A-Z]+\(' "$f" | tail -n 12
+			;;
+		*)
+			echo "---- ${f#"$QV_RUN"/} (last 20 lines)"
+			tail -n 20 "$f"
+			;;
+		esac
+	done
+}
+
+qv_cleanup() {
+	local rc=$? pids pid
+	set +e
+	[ -n "${QV_CLEANED:-}" ] && return
+	QV_CLEANED=1
+	trap - HUP INT TERM
+	[ -n "${QV_RUN:-}" ] || return
+	if [ $rc -ne 0 ] && [ $rc -ne 77 ]; then
+		echo "[netns] run failed ($rc); logs of $QV_RUN:" >&2
+		qv_dump_logs >&2
+	fi
+	pids=$(qv_recorded_live_pids)
+	# shellcheck disable=SC2086
+	qv_stop_pids $pids
+	pids=$(qv_ns_pids)
+	if [ -n "$pids" ]; then
+		qv_log "stopping processes left in the test namespaces: $(for p in $pids; do printf '%s(%s) ' "$p" "$(cat "/proc/$p/comm" 2>/dev/null)"; done)"
+		# shellcheck disable=SC2086
+		qv_stop_pids $pids
+	fi
+	for pid in $(cut -d' ' -f1 "$QV_RUN/pids"); do
+		qv_gone "$pid" && wait "$pid" 2>/dev/null
+	done
+	ip netns del "$QV_SNS" 2>/dev/null
+	ip netns del "$QV_CNS" 2>/dev/null
+	if [ -n "${QV_KEEP:-}" ]; then
+		qv_log "kept $QV_RUN"
+	else
+		rm -rf "$QV_RUN"
+	fi
+}
+
+# --- running things in the client host ---------------------------------------
+
+# Runs an argument vector in the client host (its network, mount and UTS
+# namespaces). The holder is checked first: a recycled pid must never take a
+# command into someone else's namespaces.
+in_client() {
+	[ "$(readlink "/proc/$QV_HOLDER/ns/mnt" 2>/dev/null)" = "$QV_MNT_ID" ] ||
+		qv_die "client host is gone"
+	nsenter -t "$QV_HOLDER" -m -n -u --wd=/ -- "$@"
+}
+
+# The same as an unprivileged user (nobody unless named).
+in_client_as() { # USER CMD...
+	local user=$1
+	shift
+	in_client runuser -u "$user" -- "$@"
+}
+
+# --- links ---------------------------------------------------------------
+
+# Creates pair N: vsN in the server namespace, the client link (vcN or the given
+# name, which may start with "-") in the client host. Both ends up.
+qv_add_pair() { # N [CLIENT_IF]
+	local n=$1 cif=${2:-vc$1}
+	ip -n "$QV_SNS" link add "vs$n" type veth peer name "$cif" netns "$QV_CNS" ||
+		qv_die "cannot create veth pair $n"
+	ip -n "$QV_CNS" link set dev "$cif" address "$(qv_client_mac "$n")"
+	ip -n "$QV_SNS" addr add "$(qv_server_ip "$n")/24" dev "vs$n"
+	ip -n "$QV_SNS" link set dev "vs$n" up
+	ip -n "$QV_CNS" link set dev "$cif" up
+	printf '%s\n' "$cif" >"$QV_RUN/pair.$n.if"
+}
+
+qv_ifindex() { # IFACE (in the client host)
+	ip -n "$QV_CNS" -o link show dev "$1" | cut -d: -f1
+}
+
+# First IPv4 address of IFACE in the client host, without prefix length;
+# link-local (169.254/16) addresses do not count.
+qv_client_addr() { # IFACE
+	ip -n "$QV_CNS" -4 -o addr show dev "$1" 2>/dev/null |
+		awk '{split($4, a, "/"); if (a[1] !~ /^169\.254\./) {print a[1]; exit}}'
+}
+
+wait_for_address() { # IFACE TIMEOUT [PREFIX]
+	local deadline addr
+	deadline=$(qv_deadline_ms "$2")
+	while :; do
+		addr=$(qv_client_addr "$1")
+		[ -n "$addr" ] && [[ $addr == "${3:-}"* ]] && return 0
+		[ "$(qv_now_ms)" -ge "$deadline" ] && break
+		sleep 0.05
+	done
+	qv_log "no address${3:+ $3*} on $1 after $2 s"
+	return 1
+}
+
+wait_no_address() { # IFACE TIMEOUT
+	local deadline
+	deadline=$(qv_deadline_ms "$2")
+	while :; do
+		[ -z "$(qv_client_addr "$1")" ] && return 0
+		[ "$(qv_now_ms)" -ge "$deadline" ] && break
+		sleep 0.05
+	done
+	qv_log "$1 still has $(qv_client_addr "$1") after $2 s"
+	return 1
+}
+
+# --- DHCP server ---------------------------------------------------------
+
+# Starts dnsmasq for pair N in the foreground of a background job; extra
+# dnsmasq options may follow. The lease file survives a stop, so a restarted
+# server knows its leases.
+server_start() { # N [DNSMASQ_OPTION...]
+	local n=$1 pid net
+	shift
+	net=$(qv_net "$n")
+	# --pid-file and --dhcp-leasefile: the defaults are in the machine's /run and /var/lib.
+	ip netns exec "$QV_SNS" dnsmasq --keep-in-foreground --conf-file=/dev/null \
+		--port=0 --no-hosts --no-resolv --interface="vs$n" --bind-interfaces \
+		--dhcp-authoritative --no-ping \
+		--dhcp-range="$net.100,$net.150,255.255.255.0,${QV_LEASE_TIME}s" \
+		--dhcp-option=option:router,"$(qv_router "$n")" \
+		--dhcp-option=option:dns-server,"$QV_DNS1,$QV_DNS2" \
+		--dhcp-option=option:domain-name,"$QV_DOMAIN" \
+		--dhcp-option=option:netbios-ns,"$(qv_wins1 "$n"),$(qv_wins2 "$n")" \
+		--dhcp-option=option:netbios-nodetype,"$QV_NODETYPE" \
+		--dhcp-option=option:netbios-scope,"$QV_SCOPE" \
+		--dhcp-leasefile="$QV_RUN/server.$n.leases" \
+		--pid-file="$QV_RUN/server.$n.pid" \
+		--log-dhcp --log-facility="$QV_RUN/server.$n.log" \
+		"$@" >>"$QV_RUN/server.$n.out" 2>&1 &
+	pid=$!
+	qv_record_pid "$pid"
+	echo "$pid" >"$QV_RUN/server.$n.job"
+	local i
+	for i in $(seq 100); do
+		grep -q "sockets bound exclusively to interface vs$n" "$QV_RUN/server.$n.log" 2>/dev/null &&
+			return 0
+		qv_gone "$pid" && break
+		sleep 0.05
+	done
+	qv_die "dnsmasq $n did not start: $(cat "$QV_RUN/server.$n.out" "$QV_RUN/server.$n.log" 2>/dev/null)"
+}
+
+server_stop() { # N
+	local pid
+	pid=$(cat "$QV_RUN/server.$1.job" 2>/dev/null) || return 0
+	rm -f "$QV_RUN/server.$1.job"
+	qv_stop_pids "$pid"
+	wait "$pid" 2>/dev/null
+	return 0
+}
+
+# The log starts over at every start only if the caller removes it.
+server_log() { cat "$QV_RUN/server.$1.log"; }
+server_leases() { cat "$QV_RUN/server.$1.leases"; }
+
+# dnsmasq's lease line for MAC: "EXPIRY MAC IP HOSTNAME CLIENTID".
+server_lease_of() { # N MAC
+	awk -v mac="$2" '$2 == mac' "$QV_RUN/server.$1.leases"
+}
+
+server_wait_log() { # N EXTENDED_REGEX TIMEOUT
+	local deadline
+	deadline=$(qv_deadline_ms "$3")
+	while :; do
+		grep -Eq -- "$2" "$QV_RUN/server.$1.log" 2>/dev/null && return 0
+		[ "$(qv_now_ms)" -ge "$deadline" ] && break
+		sleep 0.05
+	done
+	qv_log "server $1 logged no /$2/ within $3 s"
+	return 1
+}
+
+# --- DHCP clients --------------------------------------------------------
+
+# The client's command returns when the daemon has forked; the daemon writes
+# its pid file a moment later (dhclient after its parent exited). Until then a
+# release finds no daemon to stop.
+qv_record_daemon() { # PIDFILE
+	local pid _
+	for _ in $(seq 200); do
+		pid=$(cat "$1" 2>/dev/null) || pid=
+		if [ -n "$pid" ] && ! qv_gone "$pid"; then
+			qv_record_pid "$pid"
+			return 0
+		fi
+		sleep 0.01
+	done
+	qv_log "no live daemon in $1 after 2 s"
+}
+
+# Debian ifupdown's paths: /run/dhclient.IFACE.pid, /var/lib/dhcp/dhclient.IFACE.leases.
+# -1: returns 0 once bound (the daemon stays), 2 when no lease came within
+# the config's timeout. dhclient has no end-of-options marker, so no name
+# beginning with "-".
+dhclient_start() { # IFACE [DHCLIENT_OPTION...]
+	local ifc=$1 rc=0
+	shift
+	[[ $ifc != -* ]] || qv_die "dhclient cannot be given the interface $ifc"
+	in_client timeout 40 dhclient -1 -v -cf "$QV_RUN/dhclient.conf" \
+		-pf "/run/dhclient.$ifc.pid" -lf "/var/lib/dhcp/dhclient.$ifc.leases" \
+		"$@" "$ifc" >>"$QV_RUN/dhclient.$ifc.log" 2>&1 || rc=$?
+	[ $rc -eq 0 ] && qv_record_daemon "$QV_C_RUN/dhclient.$ifc.pid"
+	return $rc
+}
+
+# Runs dhclient with the same paths and the given action (-r release, -x stop).
+dhclient_run() { # IFACE DHCLIENT_OPTION...
+	local ifc=$1
+	shift
+	in_client timeout 40 dhclient -v -cf "$QV_RUN/dhclient.conf" \
+		-pf "/run/dhclient.$ifc.pid" -lf "/var/lib/dhcp/dhclient.$ifc.leases" \
+		"$@" "$ifc" >>"$QV_RUN/dhclient.$ifc.log" 2>&1
+}
+
+# Per-interface mode (/run/dhcpcd/IFACE-4.pid), IPv4 only, asking for the
+# NetBIOS options. Returns once bound (the daemon forks) or failed.
+dhcpcd_start() { # IFACE [DHCPCD_OPTION...]
+	local ifc=$1 rc=0
+	shift
+	in_client timeout 60 dhcpcd -4 -f "$QV_RUN/dhcpcd.conf" \
+		-o netbios_name_servers -o netbios_node_type -o netbios_scope \
+		"$@" -- "$ifc" >>"$QV_RUN/dhcpcd.$ifc.log" 2>&1 || rc=$?
+	[ $rc -eq 0 ] && qv_record_daemon "$QV_C_RUN/dhcpcd/$ifc-4.pid"
+	return $rc
+}
+
+# dhcpcd command to the running daemon (-k release, -N renew, -U dump lease...).
+dhcpcd_run() { # IFACE DHCPCD_OPTION...
+	local ifc=$1
+	shift
+	in_client timeout 40 dhcpcd -4 "$@" -- "$ifc"
+}
+
+# --- X display -------------------------------------------------------------
+
+# Starts Xvfb outside the namespaces; the client host reaches it through the
+# socket in /tmp/.X11-unix (the abstract socket belongs to the machine's
+# network namespace). Sets QV_DISPLAY.
+xvfb_start() {
+	local pid i
+	command -v Xvfb >/dev/null || qv_skip "Xvfb not installed"
+	: >"$QV_RUN/xvfb.display"
+	Xvfb -displayfd 9 -nolisten tcp -screen 0 1280x1024x24 9>"$QV_RUN/xvfb.display" \
+		>"$QV_RUN/xvfb.log" 2>&1 &
+	pid=$!
+	qv_record_pid "$pid"
+	for i in $(seq 100); do
+		[ -s "$QV_RUN/xvfb.display" ] && break
+		qv_gone "$pid" && break
+		sleep 0.05
+	done
+	[ -s "$QV_RUN/xvfb.display" ] || qv_die "Xvfb did not start: $(cat "$QV_RUN/xvfb.log")"
+	QV_DISPLAY=:$(head -n1 "$QV_RUN/xvfb.display")
+}
+
+# Runs a program of the X display QV_DISPLAY in the client host, as root or, with
+# --as USER, as that user.
+in_client_gui() { # [--as USER] CMD...
+	local as=()
+	if [ "${1:-}" = --as ]; then
+		as=(runuser -u "$2" --)
+		shift 2
+	fi
+	in_client "${as[@]}" env DISPLAY="$QV_DISPLAY" QT_QPA_PLATFORM=xcb "$@"
+}

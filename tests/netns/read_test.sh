@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Reads a client host with three adapters through iphlp-dump and compares
+# every field with what the DHCP server handed out:
+#   vc0  leased by ISC dhclient
+#   vc1  leased by dhcpcd
+#   vc2  static address, no DHCP client
+# The dump runs as root and as an unprivileged user: the dialog is started by
+# a user, and dhcpcd's lease file is readable by root only.
+# usage: read_test.sh PATH_TO_IPHLP_DUMP
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+dump=${1:?usage: read_test.sh PATH_TO_IPHLP_DUMP}
+[ -x "$dump" ] || { echo "SKIP: $dump not built"; exit 77; }
+dump=$(realpath "$dump")
+# shellcheck source=lib.sh
+. "$here/lib.sh"
+qv_init
+
+qv_add_pair 0
+qv_add_pair 1
+qv_add_pair 2
+server_start 0
+server_start 1
+ip -n "$QV_CNS" addr add 192.168.79.10/24 dev vc2
+# The opposite of the machine's setting: a value read from the wrong namespace shows.
+routing=$((1 - $(cat /proc/sys/net/ipv4/ip_forward)))
+in_client sysctl -qw net.ipv4.ip_forward="$routing"
+
+started0=$(qv_now)
+dhclient_start vc0 || qv_die "dhclient got no lease on vc0"
+bound0=$(qv_now)
+started1=$(qv_now)
+dhcpcd_start vc1 || qv_die "dhcpcd got no lease on vc1"
+bound1=$(qv_now)
+wait_for_address vc0 5 "$(qv_net 0)." || qv_die "vc0 has no address"
+wait_for_address vc1 5 "$(qv_net 1)." || qv_die "vc1 has no address"
+
+mac_text() { tr a-f A-F <<<"$1" | tr : -; }
+
+# One adapter of the expected JSON, from dnsmasq's lease line for its MAC.
+dhcp_adapter() { # N CLIENT STARTED BOUND
+	local n=$1 ifc mac lease expiry ip
+	ifc=$(qv_client_if "$n")
+	mac=$(qv_client_mac "$n")
+	lease=$(server_lease_of "$n" "$mac")
+	[ -n "$lease" ] || qv_die "server $n has no lease for $mac: $(server_leases "$n")"
+	read -r expiry _ ip _ <<<"$lease"
+	[ "$(qv_client_addr "$ifc")" = "$ip" ] ||
+		qv_die "$ifc has $(qv_client_addr "$ifc"), the server leased $ip"
+	printf '{"name": "%s", "client": "%s", "Index": %s, "Address": "%s", "IpAddress": "%s",
+	  "IpMask": "255.255.255.0", "Gateway": "%s", "DhcpServer": "%s", "Wins": ["%s", "%s"],
+	  "ServerExpiry": %s, "LeaseTime": %s, "StartedAt": %s, "BoundAt": %s}' \
+		"$ifc" "$2" "$(qv_ifindex "$ifc")" "$(mac_text "$mac")" "$ip" "$(qv_router "$n")" \
+		"$(qv_server_ip "$n")" "$(qv_wins1 "$n")" "$(qv_wins2 "$n")" "$expiry" \
+		"$QV_LEASE_TIME" "$3" "$4"
+}
+
+cat >"$QV_RUN/expected.json" <<EOF
+{"host": {"HostName": "$QV_HOSTNAME", "DomainName": "$QV_DOMAIN",
+          "DnsServers": ["$QV_DNS1", "$QV_DNS2"], "NodeType": $QV_NODETYPE,
+          "ScopeId": "$QV_SCOPE", "EnableRouting": $routing},
+ "adapters": [
+  $(dhcp_adapter 0 dhclient "$started0" "$bound0"),
+  $(dhcp_adapter 1 dhcpcd "$started1" "$bound1"),
+  {"name": "vc2", "client": "static", "Index": $(qv_ifindex vc2),
+   "Address": "$(mac_text "$(qv_client_mac 2)")", "IpAddress": "192.168.79.10",
+   "IpMask": "255.255.255.0"}
+ ]}
+EOF
+
+status=0
+for user in root nobody; do
+	out=$QV_RUN/dump.$user.json
+	if [ $user = root ]; then
+		in_client "$dump" >"$out" 2>"$QV_RUN/dump.$user.log" || rc=$?
+	else
+		in_client_as "$user" "$dump" >"$out" 2>"$QV_RUN/dump.$user.log" || rc=$?
+	fi
+	if [ "${rc:-0}" -ne 0 ]; then
+		echo "iphlp-dump as $user exited with $rc: $(cat "$QV_RUN/dump.$user.log")"
+		status=1
+		unset rc
+		continue
+	fi
+	if ! report=$(python3 "$here/read_check.py" "$QV_RUN/expected.json" "$out"); then
+		echo "iphlp-dump as $user:"
+		sed 's/^/  /' <<<"$report"
+		status=1
+	fi
+done
+if [ $status -ne 0 ]; then
+	echo "expected: $(cat "$QV_RUN/expected.json")"
+	echo "dump (root): $(cat "$QV_RUN/dump.root.json" 2>/dev/null)"
+fi
+exit $status
