@@ -1,8 +1,11 @@
 // Prints what the IP Helper calls return, as JSON, reading through the calls the program
-// uses (size query, then fill). --repeat N reads N times and prints timings to stderr;
-// --root DIR reads the system's files below DIR.
+// uses (size query, then fill). --repeat N reads N times and prints timings (and the round
+// trips to the system bus per read) to stderr; --root DIR reads the system's files below DIR.
+// --release INDEX / --renew INDEX first calls IpReleaseAddress / IpRenewAddress with the
+// interface table's entry of that index, as the dialog does, and prints its result.
 #include "json_writer.h"
 #include "platform/iphlp/backend.h"
+#include "platform/iphlp/dbus_round_trips.h"
 #include "platform/iphlp/iphlpapi.h"
 #include "platform/iphlp/linux_backend.h"
 
@@ -164,8 +167,23 @@ std::string Json(const SReading& reading)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: iphlp-dump [--repeat N] [--root DIR]\n");
+    std::fprintf(stderr, "usage: iphlp-dump [--repeat N] [--root DIR] [--release|--renew INDEX]\n");
     return 2;
+}
+
+// The interface table's entry for index, handed to the call as the dialog hands it.
+DWORD ChangeLease(DWORD (*call)(PIP_ADAPTER_INDEX_MAP), ULONG index)
+{
+    std::unique_ptr<std::byte[]> buffer;
+    if (const DWORD error = ReadSized(GetInterfaceInfo, buffer); error != NO_ERROR)
+        return error;
+    const auto* table = reinterpret_cast<const IP_INTERFACE_INFO*>(buffer.get());
+    auto* entries = reinterpret_cast<IP_ADAPTER_INDEX_MAP*>(buffer.get() +
+                                                            offsetof(IP_INTERFACE_INFO, Adapter));
+    for (LONG i = 0; i < table->NumAdapters; ++i)
+        if (entries[i].Index == index)
+            return call(&entries[i]);
+    return ERROR_NOT_FOUND;
 }
 
 } // namespace
@@ -174,8 +192,20 @@ int main(int argc, char** argv)
 {
     long repeat = 1;
     std::optional<std::string> root;
+    DWORD (*action)(PIP_ADAPTER_INDEX_MAP) = nullptr;
+    ULONG actionIndex = 0;
     for (int i = 1; i < argc; ++i)
     {
+        if ((!std::strcmp(argv[i], "--release") || !std::strcmp(argv[i], "--renew")) &&
+            i + 1 < argc)
+        {
+            action = !std::strcmp(argv[i], "--release") ? IpReleaseAddress : IpRenewAddress;
+            char* end = nullptr;
+            actionIndex = std::strtoul(argv[++i], &end, 10);
+            if (*end || !actionIndex)
+                return Usage();
+            continue;
+        }
         if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc)
         {
             char* end = nullptr;
@@ -194,7 +224,15 @@ int main(int argc, char** argv)
     if (root)
         guard.emplace(rooted.emplace(CSystemFiles(*root)));
 
+    if (action)
+    {
+        const DWORD result = ChangeLease(action, actionIndex);
+        std::printf("{\"result\":%lu}\n", static_cast<unsigned long>(result));
+        return result == NO_ERROR ? 0 : 1;
+    }
+
     std::vector<double> milliseconds;
+    const std::uint64_t roundTrips = DbusRoundTrips();
     SReading reading;
     for (long i = 0; i < repeat; ++i)
     {
@@ -208,9 +246,13 @@ int main(int argc, char** argv)
     if (repeat > 1)
     {
         std::sort(milliseconds.begin(), milliseconds.end());
-        std::fprintf(stderr, "runs %ld  min %.3f ms  median %.3f ms  max %.3f ms\n", repeat,
-                     milliseconds.front(), milliseconds[milliseconds.size() / 2],
-                     milliseconds.back());
+        std::fprintf(stderr,
+                     "runs %ld  min %.3f ms  median %.3f ms  max %.3f ms  bus round trips per "
+                     "run %.1f\n",
+                     repeat, milliseconds.front(), milliseconds[milliseconds.size() / 2],
+                     milliseconds.back(),
+                     static_cast<double>(DbusRoundTrips() - roundTrips) /
+                         static_cast<double>(repeat));
     }
     return reading.HostError || reading.AdaptersError || reading.InterfacesError ? 1 : 0;
 }

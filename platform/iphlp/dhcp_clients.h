@@ -11,10 +11,20 @@
 class CDhcpClients
 {
 public:
+    // The daemons on the system bus are asked only for the real system, not a fixture tree.
     explicit CDhcpClients(const CSystemFiles& files);
+    // Exactly these clients, in this order of precedence (tests).
+    explicit CDhcpClients(const CSystemFiles& files,
+                          std::vector<std::unique_ptr<CDhcpClient>> clients);
+    ~CDhcpClients();
 
     // The client that manages the link; nullptr when none does.
     const CDhcpClient* ManagerOf(const SDhcpLink& link) const;
+    CDhcpClient* ManagerOf(const SDhcpLink& link);
+
+    // Whether changing the client's leases needs root, which a desktop user gets through the
+    // privileged helper (the daemons on the bus ask polkit themselves).
+    static bool NeedsRoot(const CDhcpClient& client);
 
 private:
     CProcessTable m_processes;

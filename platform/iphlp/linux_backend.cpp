@@ -1,6 +1,7 @@
 #include "platform/iphlp/linux_backend.h"
 #include "platform/iphlp/adapter_records.h"
 #include "platform/iphlp/host_record.h"
+#include "platform/iphlp/lease_action.h"
 #include "platform/iphlp/netlink.h"
 
 CLinuxIpHelper::CLinuxIpHelper(CSystemFiles files) : m_files(std::move(files)) {}
@@ -70,14 +71,13 @@ CResult<std::vector<SInterfaceEntry>> CLinuxIpHelper::ReadInterfaces()
     return entries;
 }
 
-// Releasing and renewing through the managing client is not there yet.
-DWORD CLinuxIpHelper::Release(const IP_ADAPTER_INDEX_MAP&)
+DWORD CLinuxIpHelper::Release(const IP_ADAPTER_INDEX_MAP& entry)
 {
-    return ERROR_NOT_SUPPORTED;
+    return ChangeLease(m_files, entry.Index, ELeaseAction::Release);
 }
-DWORD CLinuxIpHelper::Renew(const IP_ADAPTER_INDEX_MAP&)
+DWORD CLinuxIpHelper::Renew(const IP_ADAPTER_INDEX_MAP& entry)
 {
-    return ERROR_NOT_SUPPORTED;
+    return ChangeLease(m_files, entry.Index, ELeaseAction::Renew);
 }
 
 std::u16string InterfaceNameUtf16(std::string_view name)

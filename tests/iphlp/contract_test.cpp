@@ -326,11 +326,15 @@ TEST_F(IpHelperCalls, ReleaseAndRenewCallsAreKeptInOrderWithTheirAnswers)
     EXPECT_EQ(changed, (std::vector<ULONG>{7, 9, 7}));
 }
 
-TEST(IpHelperSystem, ReleaseAndRenewAreNotSupportedYet)
+// Loopback is no adapter, and an index the kernel does not know reaches no client.
+TEST(IpHelperSystem, ReleaseAndRenewOfNoAdapterFindNothing)
 {
-    IP_ADAPTER_INDEX_MAP entry{1, u"lo"};
-    EXPECT_EQ(IpReleaseAddress(&entry), ERROR_NOT_SUPPORTED);
-    EXPECT_EQ(IpRenewAddress(&entry), ERROR_NOT_SUPPORTED);
+    for (IP_ADAPTER_INDEX_MAP entry :
+         {IP_ADAPTER_INDEX_MAP{1, u"lo"}, IP_ADAPTER_INDEX_MAP{0x7FFFFFF0, u"none"}})
+    {
+        EXPECT_EQ(IpReleaseAddress(&entry), ERROR_NOT_FOUND);
+        EXPECT_EQ(IpRenewAddress(&entry), ERROR_NOT_FOUND);
+    }
 }
 
 } // namespace

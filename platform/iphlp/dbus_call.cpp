@@ -1,0 +1,186 @@
+#include "platform/iphlp/dbus_call.h"
+
+#include <QtDBus/QDBusArgument>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMetaType>
+#include <QtDBus/QDBusObjectPath>
+#include <QtDBus/QDBusVariant>
+
+#include <atomic>
+
+namespace
+{
+
+std::atomic<std::uint64_t> g_roundTrips{0};
+
+// A connection of the layer's own, opened at first use: the program's Qt knows nothing of it.
+// A bus that is not there is asked again at the next call (it may have started since).
+QDBusConnection SystemBus()
+{
+    static const QString name = QStringLiteral("iphlp-system-bus");
+    QDBusConnection bus(name);
+    if (bus.isConnected())
+        return bus;
+    QDBusConnection::disconnectFromBus(name);
+    return QDBusConnection::connectToBus(QDBusConnection::SystemBus, name);
+}
+
+struct SErrorRow
+{
+    const char* Name;
+    DWORD Error;
+};
+
+const SErrorRow DBUS_ERRORS[] = {
+    {"org.freedesktop.DBus.Error.AccessDenied", ERROR_ACCESS_DENIED},
+    {"org.freedesktop.DBus.Error.AuthFailed", ERROR_ACCESS_DENIED},
+    {"org.freedesktop.DBus.Error.InteractiveAuthorizationRequired", ERROR_ACCESS_DENIED},
+    {"org.freedesktop.NetworkManager.PermissionDenied", ERROR_ACCESS_DENIED},
+    {"org.freedesktop.DBus.Error.NoReply", ERROR_TIMEOUT},
+    {"org.freedesktop.DBus.Error.Timeout", ERROR_TIMEOUT},
+    {"org.freedesktop.DBus.Error.TimedOut", ERROR_TIMEOUT},
+    {"org.freedesktop.DBus.Error.ServiceUnknown", ERROR_NOT_SUPPORTED},
+    {"org.freedesktop.DBus.Error.NameHasNoOwner", ERROR_NOT_SUPPORTED},
+    {"org.freedesktop.DBus.Error.UnknownMethod", ERROR_NOT_SUPPORTED},
+    {"org.freedesktop.DBus.Error.UnknownObject", ERROR_NOT_FOUND},
+    {"org.freedesktop.DBus.Error.NoMemory", ERROR_NOT_ENOUGH_MEMORY},
+};
+
+QString KeyText(const QVariant& key)
+{
+    if (key.userType() == qMetaTypeId<QDBusObjectPath>())
+        return key.value<QDBusObjectPath>().path();
+    return key.toString();
+}
+
+// asVariant() decodes basic types and hands containers on as QDBusArgument.
+QVariant PlainArgument(const QDBusArgument& argument)
+{
+    switch (argument.currentType())
+    {
+    case QDBusArgument::MapType:
+    {
+        QVariantMap map;
+        argument.beginMap();
+        while (!argument.atEnd())
+        {
+            argument.beginMapEntry();
+            const QString key = KeyText(PlainDbusValue(argument.asVariant()));
+            map.insert(key, PlainDbusValue(argument.asVariant()));
+            argument.endMapEntry();
+        }
+        argument.endMap();
+        return map;
+    }
+    case QDBusArgument::ArrayType:
+    {
+        QVariantList list;
+        argument.beginArray();
+        while (!argument.atEnd())
+            list.push_back(PlainDbusValue(argument.asVariant()));
+        argument.endArray();
+        return list;
+    }
+    case QDBusArgument::StructureType:
+    {
+        QVariantList fields;
+        argument.beginStructure();
+        while (!argument.atEnd())
+            fields.push_back(PlainDbusValue(argument.asVariant()));
+        argument.endStructure();
+        return fields;
+    }
+    default:
+        return PlainDbusValue(argument.asVariant());
+    }
+}
+
+} // namespace
+
+QVariant PlainDbusValue(const QVariant& value)
+{
+    if (value.userType() == qMetaTypeId<QDBusArgument>())
+        return PlainArgument(value.value<QDBusArgument>());
+    if (value.userType() == qMetaTypeId<QDBusVariant>())
+        return PlainDbusValue(value.value<QDBusVariant>().variant());
+    return value;
+}
+
+DWORD ErrorFromDbus(const QString& errorName)
+{
+    for (const SErrorRow& row : DBUS_ERRORS)
+        if (errorName == QLatin1String(row.Name))
+            return row.Error;
+    return ERROR_GEN_FAILURE;
+}
+
+CResult<QList<QVariant>> CallSystemBus(const QDBusMessage& call, int timeoutMs)
+{
+    using Result = CResult<QList<QVariant>>;
+    QDBusConnection bus = SystemBus();
+    if (!bus.isConnected())
+        return Result::Failure(ERROR_NOT_SUPPORTED);
+    QDBusMessage message = call;
+    message.setAutoStartService(false);
+    // Polkit may ask the desktop user before the daemon answers.
+    message.setInteractiveAuthorizationAllowed(true);
+    ++g_roundTrips;
+    const QDBusMessage reply = bus.call(message, QDBus::Block, timeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return Result::Failure(ErrorFromDbus(reply.errorName()));
+    return reply.arguments();
+}
+
+CResult<CDbusObjects> ManagedObjects(const QString& service, const QString& path)
+{
+    using Result = CResult<CDbusObjects>;
+    auto reply =
+        CallSystemBus(QDBusMessage::createMethodCall(
+                          service, path, QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+                          QStringLiteral("GetManagedObjects")),
+                      DBUS_READ_TIMEOUT_MS);
+    if (!reply.Ok())
+        return Result::Failure(reply.Error());
+    if (reply.Value().size() != 1)
+        return Result::Failure(ERROR_GEN_FAILURE);
+    const QVariantMap plain = PlainDbusValue(reply.Value().front()).toMap();
+    CDbusObjects objects;
+    for (auto object = plain.begin(); object != plain.end(); ++object)
+    {
+        const QVariantMap interfaces = object.value().toMap();
+        QMap<QString, QVariantMap>& entry = objects[object.key()];
+        for (auto interface = interfaces.begin(); interface != interfaces.end(); ++interface)
+            entry.insert(interface.key(), interface.value().toMap());
+    }
+    return objects;
+}
+
+CResult<QVariant> GetProperty(const QString& service, const QString& path, const QString& interface,
+                              const QString& name)
+{
+    using Result = CResult<QVariant>;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << interface << name;
+    auto reply = CallSystemBus(call, DBUS_READ_TIMEOUT_MS);
+    if (!reply.Ok())
+        return Result::Failure(reply.Error());
+    if (reply.Value().size() != 1)
+        return Result::Failure(ERROR_GEN_FAILURE);
+    return PlainDbusValue(reply.Value().front());
+}
+
+bool HasOwner(const QString& name)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    call << name;
+    auto reply = CallSystemBus(call, DBUS_READ_TIMEOUT_MS);
+    return reply.Ok() && !reply.Value().empty() && reply.Value().front().toBool();
+}
+
+std::uint64_t DbusRoundTrips()
+{
+    return g_roundTrips.load();
+}
