@@ -2,7 +2,8 @@
 // uses (size query, then fill). --repeat N reads N times and prints timings (and the round
 // trips to the system bus per read) to stderr; --root DIR reads the system's files below DIR.
 // --release INDEX / --renew INDEX first calls IpReleaseAddress / IpRenewAddress with the
-// interface table's entry of that index, as the dialog does, and prints its result.
+// interface table's entry of that index, as the dialog does, then reads as the dialog reads
+// after it; the JSON has the call's "result".
 #include "json_writer.h"
 #include "platform/iphlp/backend.h"
 #include "platform/iphlp/dbus_round_trips.h"
@@ -131,10 +132,12 @@ void WriteAdapter(CJsonWriter& json, const IP_ADAPTER_INFO& adapter)
         .EndObject();
 }
 
-std::string Json(const SReading& reading)
+std::string Json(const SReading& reading, std::optional<DWORD> result)
 {
     CJsonWriter json;
     json.BeginObject();
+    if (result)
+        json.Number("result", *result);
     if (reading.HostError == NO_ERROR)
         WriteHost(json, *reinterpret_cast<const FIXED_INFO*>(reading.Host.get()));
     json.BeginArray("adapters");
@@ -224,12 +227,9 @@ int main(int argc, char** argv)
     if (root)
         guard.emplace(rooted.emplace(CSystemFiles(*root)));
 
+    std::optional<DWORD> result;
     if (action)
-    {
-        const DWORD result = ChangeLease(action, actionIndex);
-        std::printf("{\"result\":%lu}\n", static_cast<unsigned long>(result));
-        return result == NO_ERROR ? 0 : 1;
-    }
+        result = ChangeLease(action, actionIndex);
 
     std::vector<double> milliseconds;
     const std::uint64_t roundTrips = DbusRoundTrips();
@@ -242,7 +242,7 @@ int main(int argc, char** argv)
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
     }
-    std::printf("%s\n", Json(reading).c_str());
+    std::printf("%s\n", Json(reading, result).c_str());
     if (repeat > 1)
     {
         std::sort(milliseconds.begin(), milliseconds.end());

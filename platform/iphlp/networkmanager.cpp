@@ -73,7 +73,10 @@ QDBusObjectPath PathOrNone(const std::string& path)
 CNetworkManager::CNetworkManager()
 {
     if (auto objects = ManagedObjects(SERVICE, QStringLiteral("/org/freedesktop")); objects.Ok())
+    {
+        m_bOnBus = true;
         m_devices = NmDevices(objects.Value());
+    }
 }
 
 CNetworkManager::CNetworkManager(const CDbusObjects& objects) : m_devices(NmDevices(objects)) {}
@@ -86,6 +89,34 @@ const SNmDevice* CNetworkManager::DeviceOf(const SDhcpLink& link) const
     return nullptr;
 }
 
+// A device whose connection was taken down (by our release, by the user, or after a failed
+// activation) still belongs to DHCP when a profile it could run asks for it. Asked only for
+// such devices, never for the running ones.
+bool CNetworkManager::IsDhcpWhenDown(const SNmDevice& device) const
+{
+    if (!m_bOnBus || device.State != NM_DEVICE_STATE_DISCONNECTED)
+        return false;
+    for (const std::string& profile : device.AvailableConnections)
+    {
+        auto known = m_dhcpProfiles.find(profile);
+        if (known == m_dhcpProfiles.end())
+        {
+            auto settings = CallSystemBus(
+                QDBusMessage::createMethodCall(SERVICE, QString::fromStdString(profile),
+                                               QStringLiteral("org.freedesktop.NetworkManager."
+                                                              "Settings.Connection"),
+                                               QStringLiteral("GetSettings")),
+                DBUS_READ_TIMEOUT_MS);
+            const bool dhcp = settings.Ok() && !settings.Value().empty() &&
+                              NmProfileUsesDhcp4(PlainDbusValue(settings.Value().front()).toMap());
+            known = m_dhcpProfiles.emplace(profile, dhcp).first;
+        }
+        if (known->second)
+            return true;
+    }
+    return false;
+}
+
 bool CNetworkManager::Manages(const SDhcpLink& link) const
 {
     const SNmDevice* device = DeviceOf(link);
@@ -94,7 +125,7 @@ bool CNetworkManager::Manages(const SDhcpLink& link) const
     if (device->Lease)
         return true;
     const auto released = ReleasedOf(link.Index);
-    return released && released->Device == device->Path;
+    return (released && released->Device == device->Path) || IsDhcpWhenDown(*device);
 }
 
 std::optional<SDhcpLease> CNetworkManager::Lease(const SDhcpLink& link) const
@@ -104,7 +135,7 @@ std::optional<SDhcpLease> CNetworkManager::Lease(const SDhcpLink& link) const
         return std::nullopt;
     if (device->Lease)
         return device->Lease;
-    if (ReleasedOf(link.Index))
+    if (ReleasedOf(link.Index) || IsDhcpWhenDown(*device))
     {
         SDhcpLease released;
         released.Released = true;

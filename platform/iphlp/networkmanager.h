@@ -7,6 +7,7 @@
 #include "platform/iphlp/dhcp_client.h"
 #include "platform/iphlp/networkmanager_objects.h"
 
+#include <map>
 #include <vector>
 
 class CNetworkManager : public CDhcpClient
@@ -14,7 +15,7 @@ class CNetworkManager : public CDhcpClient
 public:
     // Asks the bus; a NetworkManager that is not there manages nothing.
     CNetworkManager();
-    // From an answer read elsewhere.
+    // From an answer read elsewhere; asks the bus for nothing more.
     explicit CNetworkManager(const CDbusObjects& objects);
 
     std::string_view Name() const override { return "NetworkManager"; }
@@ -25,6 +26,9 @@ public:
 
 private:
     const SNmDevice* DeviceOf(const SDhcpLink& link) const;
+    bool IsDhcpWhenDown(const SNmDevice& device) const;
 
+    bool m_bOnBus = false;
     std::vector<SNmDevice> m_devices;
+    mutable std::map<std::string, bool> m_dhcpProfiles; // profile path -> runs DHCPv4
 };

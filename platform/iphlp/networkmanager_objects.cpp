@@ -32,6 +32,14 @@ std::optional<std::int64_t> Number(const QVariantMap& options, const char* name)
 
 } // namespace
 
+bool NmProfileUsesDhcp4(const QVariantMap& settings)
+{
+    return settings.value(QStringLiteral("ipv4"))
+               .toMap()
+               .value(QStringLiteral("method"))
+               .toString() == QLatin1String("auto");
+}
+
 SDhcpLease NmLease(const QVariantMap& options)
 {
     SDhcpLease lease;
@@ -76,6 +84,10 @@ std::vector<SNmDevice> NmDevices(const CDbusObjects& objects)
         device.Managed = properties.value(QStringLiteral("Managed")).toBool();
         device.State = properties.value(QStringLiteral("State")).toUInt();
         device.ActiveConnection = ObjectPath(properties.value(QStringLiteral("ActiveConnection")));
+        for (const QVariant& path :
+             properties.value(QStringLiteral("AvailableConnections")).toList())
+            if (std::string connection = ObjectPath(path); !connection.empty())
+                device.AvailableConnections.push_back(std::move(connection));
         if (!device.ActiveConnection.empty())
         {
             const QVariantMap active =

@@ -34,12 +34,16 @@ struct SNmDevice
     std::string Interface; // the IP interface's name
     bool Managed = false;
     unsigned State = 0;
-    std::string ActiveConnection;    // empty when none
-    std::string Connection;          // the profile the active connection runs
-    std::optional<SDhcpLease> Lease; // while its DHCPv4 client holds one
+    std::string ActiveConnection;                  // empty when none
+    std::string Connection;                        // the profile the active connection runs
+    std::vector<std::string> AvailableConnections; // profiles it could run
+    std::optional<SDhcpLease> Lease;               // while its DHCPv4 client holds one
 };
 
 std::vector<SNmDevice> NmDevices(const CDbusObjects& objects);
+
+// Whether a profile's settings (Settings.Connection.GetSettings) run DHCPv4.
+bool NmProfileUsesDhcp4(const QVariantMap& settings);
 
 // A DHCP4Config's Options: every value is text, named after dhclient's options.
 SDhcpLease NmLease(const QVariantMap& options);

@@ -135,6 +135,8 @@ networkd_stop() {
 # be had.
 qv_nm_tree() {
 	local cache=${QV_NM_CACHE:?QV_NM_CACHE not set} debs deb
+	mkdir -p "$cache"
+	cache=$(cd "$cache" && pwd)
 	if [ ! -x "$cache/root/usr/sbin/NetworkManager" ]; then
 		command -v apt-get >/dev/null || qv_skip "no apt-get to fetch NetworkManager"
 		debs=$(mktemp -d "$QV_RUN/debs.XXXXXX")
