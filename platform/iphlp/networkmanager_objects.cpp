@@ -45,7 +45,8 @@ SDhcpLease NmLease(const QVariantMap& options)
     SDhcpLease lease;
     lease.Address = ParseIPv4(Text(options, "ip_address"));
     lease.Server = ParseIPv4(Text(options, "dhcp_server_identifier"));
-    for (const std::string_view word : SplitWords(Text(options, "netbios_name_servers")))
+    const std::string wins = Text(options, "netbios_name_servers");
+    for (const std::string_view word : SplitWords(wins))
         if (const auto address = ParseIPv4(word))
             lease.WinsServers.push_back(*address);
     if (const auto type = Number(options, "netbios_node_type"); type && *type >= 0 && *type < 256)
