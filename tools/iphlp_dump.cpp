@@ -1,10 +1,12 @@
 // Prints what the IP Helper calls return, as JSON, reading through the calls the program
-// uses (size query, then fill). --repeat N reads N times and prints timings (and the round
-// trips to the system bus per read) to stderr; --root DIR reads the system's files below DIR.
-// --release INDEX / --renew INDEX first calls IpReleaseAddress / IpRenewAddress with the
-// interface table's entry of that index, as the dialog does, then reads as the dialog reads
-// after it; the JSON has the call's "result".
+// uses (size query, then fill). --repeat N reads N times and prints timings and the round
+// trips to the system bus per read to stderr;
+// --root DIR reads the system's files below DIR. --release INDEX and --renew INDEX (any
+// number, run in order) release or renew that adapter instead and print one line each;
+// --dump among them prints the JSON at that point (a released link's state lives in the
+// process that released it).
 #include "json_writer.h"
+#include "lease_command.h"
 #include "platform/iphlp/backend.h"
 #include "platform/iphlp/dbus_round_trips.h"
 #include "platform/iphlp/iphlpapi.h"
@@ -132,12 +134,10 @@ void WriteAdapter(CJsonWriter& json, const IP_ADAPTER_INFO& adapter)
         .EndObject();
 }
 
-std::string Json(const SReading& reading, std::optional<DWORD> result)
+std::string Json(const SReading& reading)
 {
     CJsonWriter json;
     json.BeginObject();
-    if (result)
-        json.Number("result", *result);
     if (reading.HostError == NO_ERROR)
         WriteHost(json, *reinterpret_cast<const FIXED_INFO*>(reading.Host.get()));
     json.BeginArray("adapters");
@@ -170,23 +170,9 @@ std::string Json(const SReading& reading, std::optional<DWORD> result)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: iphlp-dump [--repeat N] [--root DIR] [--release|--renew INDEX]\n");
+    std::fprintf(stderr, "usage: iphlp-dump [--repeat N] [--root DIR]\n"
+                         "       iphlp-dump (--release INDEX | --renew INDEX | --dump)...\n");
     return 2;
-}
-
-// The interface table's entry for index, handed to the call as the dialog hands it.
-DWORD ChangeLease(DWORD (*call)(PIP_ADAPTER_INDEX_MAP), ULONG index)
-{
-    std::unique_ptr<std::byte[]> buffer;
-    if (const DWORD error = ReadSized(GetInterfaceInfo, buffer); error != NO_ERROR)
-        return error;
-    const auto* table = reinterpret_cast<const IP_INTERFACE_INFO*>(buffer.get());
-    auto* entries = reinterpret_cast<IP_ADAPTER_INDEX_MAP*>(buffer.get() +
-                                                            offsetof(IP_INTERFACE_INFO, Adapter));
-    for (LONG i = 0; i < table->NumAdapters; ++i)
-        if (entries[i].Index == index)
-            return call(&entries[i]);
-    return ERROR_NOT_FOUND;
 }
 
 } // namespace
@@ -195,18 +181,22 @@ int main(int argc, char** argv)
 {
     long repeat = 1;
     std::optional<std::string> root;
-    DWORD (*action)(PIP_ADAPTER_INDEX_MAP) = nullptr;
-    ULONG actionIndex = 0;
+    std::vector<SLeaseCommand> leaseCommands;
     for (int i = 1; i < argc; ++i)
     {
-        if ((!std::strcmp(argv[i], "--release") || !std::strcmp(argv[i], "--renew")) &&
-            i + 1 < argc)
+        const bool release = !std::strcmp(argv[i], "--release");
+        if ((release || !std::strcmp(argv[i], "--renew")) && i + 1 < argc)
         {
-            action = !std::strcmp(argv[i], "--release") ? IpReleaseAddress : IpRenewAddress;
             char* end = nullptr;
-            actionIndex = std::strtoul(argv[++i], &end, 10);
-            if (*end || !actionIndex)
+            const unsigned long index = std::strtoul(argv[++i], &end, 10);
+            if (*end || index == 0)
                 return Usage();
+            leaseCommands.push_back({!release, index});
+            continue;
+        }
+        if (!std::strcmp(argv[i], "--dump"))
+        {
+            leaseCommands.push_back({false, 0});
             continue;
         }
         if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc)
@@ -222,14 +212,21 @@ int main(int argc, char** argv)
             return Usage();
     }
 
+    if (!leaseCommands.empty())
+    {
+        unsigned long failed = 0;
+        for (const SLeaseCommand& command : leaseCommands)
+            if (command.Index == 0)
+                std::printf("%s\n", Json(ReadAll()).c_str());
+            else if (const unsigned long code = RunLeaseCommand(command))
+                failed = code;
+        return failed ? 1 : 0;
+    }
+
     std::optional<CLinuxIpHelper> rooted;
     std::optional<CIpHelperBackendGuard> guard;
     if (root)
         guard.emplace(rooted.emplace(CSystemFiles(*root)));
-
-    std::optional<DWORD> result;
-    if (action)
-        result = ChangeLease(action, actionIndex);
 
     std::vector<double> milliseconds;
     const std::uint64_t roundTrips = DbusRoundTrips();
@@ -242,7 +239,7 @@ int main(int argc, char** argv)
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
     }
-    std::printf("%s\n", Json(reading, result).c_str());
+    std::printf("%s\n", Json(reading).c_str());
     if (repeat > 1)
     {
         std::sort(milliseconds.begin(), milliseconds.end());

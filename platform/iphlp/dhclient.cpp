@@ -1,4 +1,5 @@
 #include "platform/iphlp/dhclient.h"
+#include "platform/iphlp/dhclient_commands.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -8,30 +9,6 @@ namespace
 
 constexpr std::string_view LEASE_FOLDER = "/var/lib/dhcp";
 constexpr std::string_view DEFAULT_LEASE_FILE = "/var/lib/dhcp/dhclient.leases";
-
-// Options that take the next argument as their value.
-const std::string_view VALUE_OPTIONS[] = {
-    "-p",
-    "-s",
-    "-g",
-    "-cf",
-    "-lf",
-    "-pf",
-    "-sf",
-    "-e",
-    "-df",
-    "-D",
-    "--dad-wait-time",
-    "--prefix-len-hint",
-    "--decline-wait-time",
-    "--address-prefix-len",
-};
-
-bool TakesValue(std::string_view option)
-{
-    return std::find(std::begin(VALUE_OPTIONS), std::end(VALUE_OPTIONS), option) !=
-           std::end(VALUE_OPTIONS);
-}
 
 std::string InterfaceLeaseFile(std::string_view name)
 {
@@ -60,13 +37,14 @@ std::optional<CDhclient::SDaemon>
 CDhclient::DaemonFromArguments(const std::vector<std::string>& arguments)
 {
     SDaemon daemon;
+    daemon.Arguments = arguments;
     daemon.LeaseFile = DEFAULT_LEASE_FILE;
     for (std::size_t i = 1; i < arguments.size(); ++i)
     {
         const std::string& argument = arguments[i];
         if (argument == "-r" || argument == "-x" || argument == "-6" || argument == "--version")
             return std::nullopt;
-        if (TakesValue(argument))
+        if (DhclientTakesValue(argument))
         {
             // A relative path named the folder dhclient started in; that is not known here.
             if (argument == "-lf" && i + 1 < arguments.size() && arguments[i + 1].starts_with("/"))
@@ -79,7 +57,7 @@ CDhclient::DaemonFromArguments(const std::vector<std::string>& arguments)
     return daemon;
 }
 
-CDhclient::CDhclient(const CSystemFiles& files, const CProcessTable& processes)
+CDhclient::CDhclient(const CSystemFiles& files, const CProcessTable& processes) : m_files(files)
 {
     std::unordered_set<int> seen;
     for (const SProcess& process : processes.Processes())
@@ -87,6 +65,7 @@ CDhclient::CDhclient(const CSystemFiles& files, const CProcessTable& processes)
             if (auto daemon = DaemonFromArguments(process.Arguments))
             {
                 seen.insert(process.Pid);
+                daemon->Pid = process.Pid;
                 m_daemons.push_back(std::move(*daemon));
             }
     // Pid files stand in for processes /proc does not show.
@@ -97,10 +76,16 @@ CDhclient::CDhclient(const CSystemFiles& files, const CProcessTable& processes)
             if (!pid || seen.count(*pid) || !processes.IsRunningHere(*pid))
                 continue;
             seen.insert(*pid);
-            if (name->empty())
-                m_daemons.push_back({{}, std::string(DEFAULT_LEASE_FILE)});
-            else
-                m_daemons.push_back({{*name}, InterfaceLeaseFile(*name)});
+            SDaemon daemon;
+            daemon.Pid = *pid;
+            if (!name->empty())
+                daemon.Interfaces = {*name};
+            daemon.Arguments = {"dhclient"};
+            for (const std::string& option : DhclientFileOptions(*name))
+                daemon.Arguments.push_back(option);
+            daemon.LeaseFile =
+                name->empty() ? std::string(DEFAULT_LEASE_FILE) : InterfaceLeaseFile(*name);
+            m_daemons.push_back(std::move(daemon));
         }
 
     std::vector<std::string> leaseFiles;

@@ -3,8 +3,10 @@
 #include "platform/iphlp/dhcpcd.h"
 #include "platform/iphlp/networkd.h"
 #include "platform/iphlp/networkmanager.h"
+#include "platform/iphlp/released_links.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -79,6 +81,10 @@ const CDhcpClient* CDhcpClients::ManagerOf(const SDhcpLink& link) const
     for (const auto& client : m_clients)
         if (client->Manages(link))
             return client.get();
+    if (const auto released = FindRelease(link.Index, link.Name))
+        for (const auto& client : m_clients)
+            if (client->Name() == released->Client)
+                return client.get();
     return nullptr;
 }
 

@@ -18,7 +18,8 @@ public:
                           std::vector<std::unique_ptr<CDhcpClient>> clients);
     ~CDhcpClients();
 
-    // The client that manages the link; nullptr when none does.
+    // The client that manages the link; nullptr when none does. A link this process
+    // released stays with the client it was released through until another one claims it.
     const CDhcpClient* ManagerOf(const SDhcpLink& link) const;
     CDhcpClient* ManagerOf(const SDhcpLink& link);
 

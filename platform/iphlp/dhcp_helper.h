@@ -2,11 +2,18 @@
 // root. pkexec starts it after polkit agreed (action org.example.quorvel.dhcp).
 #pragma once
 
-#include "platform/iphlp/lease_action.h"
+#include "platform/common/wintypes.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
+
+enum class ELeaseAction
+{
+    Release,
+    Renew,
+};
 
 // Where the helper is installed; QUORVEL_DHCP_HELPER in the environment names another
 // (tests run it from the build tree).

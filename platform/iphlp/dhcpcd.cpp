@@ -7,22 +7,50 @@ namespace
 constexpr std::string_view RUN_FOLDER = "/run/dhcpcd";
 constexpr std::string_view LEASE_FOLDER = "/var/lib/dhcpcd";
 
-std::string LeaseFile(std::string_view name)
+} // namespace
+
+std::string DhcpcdLeaseFile(std::string_view name)
 {
     return std::string(LEASE_FOLDER) + "/" + std::string(name) + ".lease";
 }
 
+namespace
+{
+
+struct SPidFileName
+{
+    std::string Interface;
+    std::string Family;
+};
+
 // "IFACE-4.pid" and "IFACE.pid" name IPv4 daemons; "IFACE-6.pid" does not.
-std::optional<std::string> PidFileInterface(std::string_view file)
+std::optional<SPidFileName> PidFileInterface(std::string_view file)
 {
     if (!file.ends_with(".pid") || file.ends_with("-6.pid"))
         return std::nullopt;
     file.remove_suffix(4);
+    std::string family;
     if (file.ends_with("-4"))
+    {
         file.remove_suffix(2);
+        family = "-4";
+    }
     if (file.empty())
         return std::nullopt;
-    return std::string(file);
+    return SPidFileName{std::string(file), family};
+}
+
+std::string Title(const CProcessTable& processes, int pid)
+{
+    for (const SProcess& process : processes.Processes())
+        if (process.Pid == pid)
+        {
+            std::string title;
+            for (const std::string& argument : process.Arguments)
+                title += argument + " ";
+            return title;
+        }
+    return {};
 }
 
 } // namespace
@@ -38,9 +66,11 @@ CDhcpcd::CDhcpcd(const CSystemFiles& files, const CProcessTable& processes) : m_
         if (!pid || !processes.IsRunningHere(*pid))
             continue;
         if (file == "pid")
-            m_bManager = true;
+            m_manager = SDhcpcdDaemon{true, DhcpcdFamilyFromTitle({Title(processes, *pid)}),
+                                      folder + "/sock", *pid};
         else if (const auto name = PidFileInterface(file))
-            m_running.insert(*name);
+            m_running[name->Interface] = SDhcpcdDaemon{
+                false, name->Family, folder + "/" + name->Interface + name->Family + ".sock", *pid};
     }
     constexpr std::string_view suffix = ".lease";
     for (const std::string& file : files.List(LEASE_FOLDER))
@@ -50,14 +80,14 @@ CDhcpcd::CDhcpcd(const CSystemFiles& files, const CProcessTable& processes) : m_
 
 bool CDhcpcd::Manages(const SDhcpLink& link) const
 {
-    return m_running.count(link.Name) || (m_bManager && m_leases.count(link.Name));
+    return m_running.count(link.Name) || (m_manager && m_leases.count(link.Name));
 }
 
 std::optional<SDhcpLease> CDhcpcd::Lease(const SDhcpLink& link) const
 {
     if (!m_leases.count(link.Name))
         return std::nullopt;
-    const std::string path = LeaseFile(link.Name);
+    const std::string path = DhcpcdLeaseFile(link.Name);
     const auto bytes = m_files.Read(path);
     const auto written = m_files.ModifiedAt(path);
     if (!bytes || !written)

@@ -4,9 +4,14 @@
 #pragma once
 
 #include "platform/iphlp/dhcp_client.h"
+#include "platform/iphlp/dhcpcd_commands.h"
 #include "platform/iphlp/process_table.h"
 
+#include <unordered_map>
 #include <unordered_set>
+
+// Where dhcpcd keeps the lease of a link.
+std::string DhcpcdLeaseFile(std::string_view name);
 
 class CDhcpcd : public CDhcpClient
 {
@@ -17,9 +22,17 @@ public:
     bool Manages(const SDhcpLink& link) const override;
     std::optional<SDhcpLease> Lease(const SDhcpLink& link) const override;
 
+    DWORD Release(const SDhcpLink& link) override;
+    DWORD Renew(const SDhcpLink& link) override;
+
 private:
+    // The daemon that answers for the link, its own or the manager.
+    std::optional<SDhcpcdDaemon> DaemonFor(const SDhcpLink& link) const;
+    DWORD RenewRunning(const SDhcpLink& link, const SDhcpcdDaemon& daemon);
+    DWORD Restart(const SDhcpLink& link, const std::vector<std::string>& command);
+
     const CSystemFiles& m_files;
-    std::unordered_set<std::string> m_running; // links with a daemon of their own
-    bool m_bManager = false;
+    std::unordered_map<std::string, SDhcpcdDaemon> m_running; // links with a daemon of their own
+    std::optional<SDhcpcdDaemon> m_manager;
     std::unordered_set<std::string> m_leases; // links with a lease file
 };

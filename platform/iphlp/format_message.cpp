@@ -20,15 +20,19 @@ const SMessage MESSAGES[] = {
     {ERROR_ACCESS_DENIED, "Permission denied: changing a DHCP lease needs administrator rights, "
                           "which this program was not given (run it as root or through pkexec).\n"},
     {ERROR_NOT_ENOUGH_MEMORY, "There is not enough memory to complete the operation.\n"},
-    {ERROR_GEN_FAILURE, "The system could not read or change the network configuration.\n"},
-    {ERROR_NOT_SUPPORTED, "This operation is not supported for this network adapter.\n"},
+    {ERROR_GEN_FAILURE, "The system could not read or change the network configuration (a "
+                        "DHCP client failed).\n"},
+    {ERROR_NOT_SUPPORTED, "This operation is not supported for this network adapter: no DHCP "
+                          "client that can release or renew its lease manages it.\n"},
     {ERROR_INVALID_PARAMETER, "An invalid argument was passed to the operation.\n"},
     {ERROR_BUFFER_OVERFLOW, "The buffer is too small for the network configuration.\n"},
     {ERROR_INSUFFICIENT_BUFFER, "The buffer is too small for the interface table.\n"},
-    {ERROR_INVALID_NAME, "The network adapter's name is not valid.\n"},
+    {ERROR_INVALID_NAME, "The network adapter's name cannot be given to its DHCP client: it is "
+                         "empty, too long, holds a \"/\" or begins with \"-\" (which the "
+                         "client would read as an option).\n"},
     {ERROR_NO_DATA, "No network adapter was found.\n"},
     {ERROR_NOT_FOUND, "The network adapter was not found.\n"},
-    {ERROR_TIMEOUT, "The operation timed out.\n"},
+    {ERROR_TIMEOUT, "The operation timed out: the DHCP server did not answer in time.\n"},
 };
 
 const char* FindText(DWORD code)

@@ -1,7 +1,7 @@
 #include "platform/iphlp/linux_backend.h"
 #include "platform/iphlp/adapter_records.h"
 #include "platform/iphlp/host_record.h"
-#include "platform/iphlp/lease_action.h"
+#include "platform/iphlp/lease_change.h"
 #include "platform/iphlp/netlink.h"
 
 CLinuxIpHelper::CLinuxIpHelper(CSystemFiles files) : m_files(std::move(files)) {}
@@ -73,11 +73,12 @@ CResult<std::vector<SInterfaceEntry>> CLinuxIpHelper::ReadInterfaces()
 
 DWORD CLinuxIpHelper::Release(const IP_ADAPTER_INDEX_MAP& entry)
 {
-    return ChangeLease(m_files, entry.Index, ELeaseAction::Release);
+    return ChangeLease(m_files, entry.Index, &CDhcpClient::Release);
 }
+
 DWORD CLinuxIpHelper::Renew(const IP_ADAPTER_INDEX_MAP& entry)
 {
-    return ChangeLease(m_files, entry.Index, ELeaseAction::Renew);
+    return ChangeLease(m_files, entry.Index, &CDhcpClient::Renew);
 }
 
 std::u16string InterfaceNameUtf16(std::string_view name)

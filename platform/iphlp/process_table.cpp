@@ -91,3 +91,16 @@ std::optional<int> CProcessTable::PidFromFile(std::string_view absolute) const
         return std::nullopt;
     return static_cast<int>(*pid);
 }
+
+bool IsProcessAlive(int pid)
+{
+    if (pid <= 0)
+        return false;
+    const std::optional<std::string> stat =
+        CSystemFiles().Read("/proc/" + std::to_string(pid) + "/stat");
+    std::string name;
+    char state = '?';
+    if (!stat || !ParseStat(*stat, name, state))
+        return ::kill(pid, 0) == 0 || errno == EPERM;
+    return state != 'Z' && state != 'X';
+}

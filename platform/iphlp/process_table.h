@@ -43,3 +43,7 @@ private:
 
 // The arguments of a NUL-separated /proc/PID/cmdline.
 std::vector<std::string> SplitCommandLine(std::string_view cmdline);
+
+// Whether the process exists and is no zombie (a daemon that stopped may stay one for
+// seconds until it is reaped).
+bool IsProcessAlive(int pid);

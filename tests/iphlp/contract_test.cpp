@@ -326,14 +326,14 @@ TEST_F(IpHelperCalls, ReleaseAndRenewCallsAreKeptInOrderWithTheirAnswers)
     EXPECT_EQ(changed, (std::vector<ULONG>{7, 9, 7}));
 }
 
-// Loopback is no adapter, and an index the kernel does not know reaches no client.
-TEST(IpHelperSystem, ReleaseAndRenewOfNoAdapterFindNothing)
+// Only indexes no adapter has: the machine's own links are never released by a test.
+TEST(IpHelperSystem, ReleaseAndRenewOfAnIndexWithoutAdapterFindNothing)
 {
-    for (IP_ADAPTER_INDEX_MAP entry :
-         {IP_ADAPTER_INDEX_MAP{1, u"lo"}, IP_ADAPTER_INDEX_MAP{0x7FFFFFF0, u"none"}})
+    for (ULONG index : {1u, 0x7FFFFFF0u}) // loopback is no adapter
     {
-        EXPECT_EQ(IpReleaseAddress(&entry), ERROR_NOT_FOUND);
-        EXPECT_EQ(IpRenewAddress(&entry), ERROR_NOT_FOUND);
+        IP_ADAPTER_INDEX_MAP entry{index, u"lo"};
+        EXPECT_EQ(IpReleaseAddress(&entry), ERROR_NOT_FOUND) << index;
+        EXPECT_EQ(IpRenewAddress(&entry), ERROR_NOT_FOUND) << index;
     }
 }
 

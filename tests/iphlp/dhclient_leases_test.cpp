@@ -1,4 +1,4 @@
-// dhclient's lease files as dhclient itself wrote them (tests/fixtures/capture.sh): a bare
+// dhclient's lease files as dhclient itself wrote them (tests/fixtures/capture-iphlp.sh): a bare
 // daemon on two links, restarted once, then one link released; and Debian ifupdown's
 // per-link file holding an infinite lease.
 #include "fixture_tree.h"

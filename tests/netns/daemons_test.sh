@@ -37,18 +37,24 @@ fail() {
 	status=1
 }
 
-# Runs iphlp-dump in the client host (as USER unless root) with OPTIONs; the JSON
-# goes to $QV_RUN/NAME.json.
-run_dump() { # NAME USER [OPTION...]
-	local name=$1 user=$2 rc=0
+# Runs iphlp-dump in the client host (as USER unless root): with --release or
+# --renew INDEX it calls that and then reads, as the dialog does, in one process.
+# The JSON goes to $QV_RUN/NAME.json, the call's line ("release INDEX CODE MS
+# TEXT") to $QV_RUN/NAME.call.
+run_dump() { # NAME USER [--release|--renew INDEX]
+	local name=$1 user=$2 rc=0 out
 	shift 2
+	out=$QV_RUN/$name.out
+	[ $# -gt 0 ] && set -- "$@" --dump
 	if [ "$user" = root ]; then
-		in_client "$dump" "$@" >"$QV_RUN/$name.json" 2>"$QV_RUN/$name.log" || rc=$?
+		in_client "$dump" "$@" >"$out" 2>"$QV_RUN/$name.log" || rc=$?
 	else
 		in_client_as "$user" env DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" \
-			"$dump" "$@" >"$QV_RUN/$name.json" 2>"$QV_RUN/$name.log" || rc=$?
+			"$dump" "$@" >"$out" 2>"$QV_RUN/$name.log" || rc=$?
 	fi
-	[ -s "$QV_RUN/$name.json" ] || fail "iphlp-dump $name ($user) printed nothing (exit $rc): $(cat "$QV_RUN/$name.log")"
+	grep '^{' "$out" | tail -n 1 >"$QV_RUN/$name.json" || true
+	grep -E '^(release|renew) ' "$out" >"$QV_RUN/$name.call" || true
+	[ -s "$QV_RUN/$name.json" ] || fail "iphlp-dump $name ($user) printed no JSON (exit $rc): $(cat "$out" "$QV_RUN/$name.log")"
 }
 
 # Checks adapter N of a dump against dnsmasq's lease line for it; EXPECT is
@@ -88,7 +94,7 @@ check_adapter() { # NAME N EXPECT
 	fi
 }
 
-result_of() { python3 -c 'import json, sys; print(json.load(open(sys.argv[1])).get("result"))' "$QV_RUN/$1.json"; }
+result_of() { cut -d' ' -f3 "$QV_RUN/$1.call"; }
 
 server_mark() { wc -l <"$QV_RUN/server.$1.log"; }
 server_since() { tail -n +"$(($2 + 1))" "$QV_RUN/server.$1.log" | grep -E 'DHCP[A-Z]+\(' || true; }

@@ -62,6 +62,7 @@ qv_starttime() {
 	local stat
 	stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
 	stat=${stat##*) }
+	# shellcheck disable=SC2086 # the fields, split on purpose
 	set -- $stat
 	echo "${20}"
 }
@@ -138,7 +139,7 @@ qv_require() {
 		command -v "$t" >/dev/null || qv_skip "$t not installed"
 	done
 	ip netns list >/dev/null 2>&1 || qv_skip "ip netns unavailable"
-	grep -qw overlay /proc/filesystems || modprobe overlay 2>/dev/null ||
+	grep -qw overlay /proc/filesystems || modinfo overlay >/dev/null 2>&1 ||
 		qv_skip "overlay file system unavailable"
 }
 
@@ -152,6 +153,7 @@ qv_reap_stale() {
 		[ -d "/proc/$owner" ] && continue
 		qv_log "removing namespace $ns left by dead run $owner"
 		pids=$(ip netns pids "$ns" 2>/dev/null)
+		# shellcheck disable=SC2086
 		[ -n "$pids" ] && qv_stop_pids $pids
 		ip netns del "$ns" 2>/dev/null
 		rm -rf "/tmp/${ns%-?}".??????
@@ -205,8 +207,7 @@ qv_client_host_start() {
 	' sh "$c" "$QV_HOSTNAME" >"$c/holder.log" 2>&1 &
 	QV_HOLDER=$!
 	qv_record_pid "$QV_HOLDER"
-	local i
-	for i in $(seq 100); do
+	for _ in $(seq 100); do
 		[ -e "$c/ready" ] && break
 		qv_gone "$QV_HOLDER" && break
 		sleep 0.05
@@ -214,8 +215,11 @@ qv_client_host_start() {
 	[ -e "$c/ready" ] || qv_die "client host did not start: $(cat "$c/holder.log")"
 	QV_MNT_ID=$(readlink "/proc/$QV_HOLDER/ns/mnt")
 	# Seen from outside: what the client host has at these paths.
+	# shellcheck disable=SC2034 # for the scripts that source this file
 	QV_C_RUN=$c/run
+	# shellcheck disable=SC2034
 	QV_C_DHCP=$c/var-lib-dhcp
+	# shellcheck disable=SC2034
 	QV_C_DHCPCD=$c/var-lib-dhcpcd
 }
 
@@ -393,8 +397,7 @@ server_start() { # N [DNSMASQ_OPTION...]
 	pid=$!
 	qv_record_pid "$pid"
 	echo "$pid" >"$QV_RUN/server.$n.job"
-	local i
-	for i in $(seq 100); do
+	for _ in $(seq 100); do
 		grep -q "sockets bound exclusively to interface vs$n" "$QV_RUN/server.$n.log" 2>/dev/null &&
 			return 0
 		qv_gone "$pid" && break
@@ -500,14 +503,14 @@ dhcpcd_run() { # IFACE DHCPCD_OPTION...
 # socket in /tmp/.X11-unix (the abstract socket belongs to the machine's
 # network namespace). Sets QV_DISPLAY.
 xvfb_start() {
-	local pid i
+	local pid
 	command -v Xvfb >/dev/null || qv_skip "Xvfb not installed"
 	: >"$QV_RUN/xvfb.display"
 	Xvfb -displayfd 9 -nolisten tcp -screen 0 1280x1024x24 9>"$QV_RUN/xvfb.display" \
 		>"$QV_RUN/xvfb.log" 2>&1 &
 	pid=$!
 	qv_record_pid "$pid"
-	for i in $(seq 100); do
+	for _ in $(seq 100); do
 		[ -s "$QV_RUN/xvfb.display" ] && break
 		qv_gone "$pid" && break
 		sleep 0.05

@@ -59,7 +59,8 @@ def check(expected, dump):
         expect(f"{label} IpMask", first.get("IpMask"), e["IpMask"])
         if e["client"] == "static":
             expect(f"{label} DhcpEnabled", a.get("DhcpEnabled"), 0)
-            if any(a.get("Gateways") or []):
+            # "0.0.0.0" is how the records say "none" as well as the empty text.
+            if any(g not in ("", "0.0.0.0") for g in a.get("Gateways") or []):
                 errors.append(f"{label} Gateways: got {a.get('Gateways')!r}, expected none")
             continue
 

@@ -87,6 +87,8 @@ CASES = [
      "IpMask"),
     ("DHCP adapter not DHCP enabled", lambda d: d["adapters"][1].update(DhcpEnabled=0),
      "DhcpEnabled"),
+    ("static adapter with a gateway", lambda d: d["adapters"][2].update(Gateways=["192.168.79.1"]),
+     "Gateways"),
     ("static adapter DHCP enabled", lambda d: d["adapters"][2].update(DhcpEnabled=1),
      "DhcpEnabled"),
     ("lease times in local time (8 h east)", shift_lease(8 * 3600), "LeaseObtained"),

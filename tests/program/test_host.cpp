@@ -79,6 +79,7 @@ TEST_F(NetcfgFixture, AHostReadFailureEndsTheDialogUnseenAndStillReleasesTheSnap
     EXPECT_FALSE(shown);
     EXPECT_TRUE(released);
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, "This operation is not supported for this network adapter.\n");
+    EXPECT_EQ(boxes.boxes[0].text, "This operation is not supported for this network adapter: no "
+                                   "DHCP client that can release or renew its lease manages it.\n");
     EXPECT_EQ(boxes.boxes[0].nType & MB_ICONMASK, 0u);
 }
