@@ -224,3 +224,37 @@ nm_stop() {
 	rm -f "$QV_RUN/nm.job"
 	qv_stop_pids "$pid"
 }
+
+# --- polkit --------------------------------------------------------------------
+
+# Starts polkitd on the bus with the machine's actions plus the given policy
+# files, and the rules in RULES (JavaScript) in the client host's /etc (private).
+polkit_start() { # RULES [POLICY_FILE...]
+	local rules=$1 pol=$QV_RUN/polkit pid
+	shift
+	[ -x /usr/lib/polkit-1/polkitd ] || qv_skip "polkitd not installed"
+	mkdir -p "$pol/actions"
+	cp /usr/share/polkit-1/actions/*.policy "$pol/actions/"
+	[ $# -eq 0 ] || cp "$@" "$pol/actions/"
+	chmod -R a+rX "$pol"
+	polkit_rules "$rules"
+	# shellcheck disable=SC2016
+	qv_in_daemon_ns '
+		mount --bind '"$pol/actions"' /usr/share/polkit-1/actions
+	' /usr/lib/polkit-1/polkitd --no-debug >>"$QV_RUN/polkit.log" 2>&1 &
+	pid=$!
+	qv_record_pid "$pid"
+	qv_bus_wait_name org.freedesktop.PolicyKit1 10 ||
+		qv_die "polkitd did not come on the bus: $(tail -n 20 "$QV_RUN/polkit.log")"
+}
+
+# Replaces the test's rules; polkitd reloads them when the folder changes.
+polkit_rules() { # RULES
+	# shellcheck disable=SC2016
+	in_client sh -c '
+		mkdir -p /etc/polkit-1/rules.d
+		printf "%s\n" "$1" >/etc/polkit-1/rules.d/10-quorvel-test.rules.new
+		chmod 644 /etc/polkit-1/rules.d/10-quorvel-test.rules.new
+		mv /etc/polkit-1/rules.d/10-quorvel-test.rules.new /etc/polkit-1/rules.d/10-quorvel-test.rules
+	' sh "$1"
+}
