@@ -131,7 +131,8 @@ CResult<QList<QVariant>> CallSystemBus(const QDBusMessage& call, int timeoutMs)
     return reply.arguments();
 }
 
-CResult<CDbusObjects> ManagedObjects(const QString& service, const QString& path)
+CResult<CDbusObjects> ManagedObjects(const QString& service, const QString& path,
+                                     const QStringList& interfaces)
 {
     using Result = CResult<CDbusObjects>;
     auto reply =
@@ -141,17 +142,35 @@ CResult<CDbusObjects> ManagedObjects(const QString& service, const QString& path
                       DBUS_READ_TIMEOUT_MS);
     if (!reply.Ok())
         return Result::Failure(reply.Error());
-    if (reply.Value().size() != 1)
+    if (reply.Value().size() != 1 ||
+        reply.Value().front().userType() != qMetaTypeId<QDBusArgument>())
         return Result::Failure(ERROR_GEN_FAILURE);
-    const QVariantMap plain = PlainDbusValue(reply.Value().front()).toMap();
+    // Walked by hand: only the wanted interfaces' properties are decoded, the rest (addresses,
+    // routes, statistics) only stepped over, which keeps a read cheap with many devices.
+    const QDBusArgument argument = reply.Value().front().value<QDBusArgument>();
+    if (argument.currentType() != QDBusArgument::MapType)
+        return Result::Failure(ERROR_GEN_FAILURE);
     CDbusObjects objects;
-    for (auto object = plain.begin(); object != plain.end(); ++object)
+    argument.beginMap();
+    while (!argument.atEnd())
     {
-        const QVariantMap interfaces = object.value().toMap();
-        QMap<QString, QVariantMap>& entry = objects[object.key()];
-        for (auto interface = interfaces.begin(); interface != interfaces.end(); ++interface)
-            entry.insert(interface.key(), interface.value().toMap());
+        argument.beginMapEntry();
+        const QString objectPath = KeyText(argument.asVariant());
+        QMap<QString, QVariantMap>& entry = objects[objectPath];
+        argument.beginMap();
+        while (!argument.atEnd())
+        {
+            argument.beginMapEntry();
+            const QString name = argument.asVariant().toString();
+            const QVariant properties = argument.asVariant();
+            if (interfaces.contains(name))
+                entry.insert(name, PlainDbusValue(properties).toMap());
+            argument.endMapEntry();
+        }
+        argument.endMap();
+        argument.endMapEntry();
     }
+    argument.endMap();
     return objects;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/iphlp/result.h"
 
 #include <QtCore/QMap>
+#include <QtCore/QStringList>
 #include <QtCore/QVariant>
 #include <QtDBus/QDBusMessage>
 
@@ -23,8 +24,9 @@ constexpr int DBUS_ACTION_TIMEOUT_MS = 120000;
 // The reply's arguments, or the system error number for the failure.
 CResult<QList<QVariant>> CallSystemBus(const QDBusMessage& call, int timeoutMs);
 
-// GetManagedObjects of a service's object manager.
-CResult<CDbusObjects> ManagedObjects(const QString& service, const QString& path);
+// GetManagedObjects of a service's object manager, with the properties of these interfaces.
+CResult<CDbusObjects> ManagedObjects(const QString& service, const QString& path,
+                                     const QStringList& interfaces);
 
 // One property through org.freedesktop.DBus.Properties.Get.
 CResult<QVariant> GetProperty(const QString& service, const QString& path, const QString& interface,

@@ -72,7 +72,8 @@ QDBusObjectPath PathOrNone(const std::string& path)
 
 CNetworkManager::CNetworkManager()
 {
-    if (auto objects = ManagedObjects(SERVICE, QStringLiteral("/org/freedesktop")); objects.Ok())
+    if (auto objects = ManagedObjects(SERVICE, QStringLiteral("/org/freedesktop"), NmInterfaces());
+        objects.Ok())
     {
         m_bOnBus = true;
         m_devices = NmDevices(objects.Value());

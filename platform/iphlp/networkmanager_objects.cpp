@@ -40,6 +40,11 @@ bool NmProfileUsesDhcp4(const QVariantMap& settings)
                .toString() == QLatin1String("auto");
 }
 
+QStringList NmInterfaces()
+{
+    return {DEVICE, ACTIVE, DHCP4};
+}
+
 SDhcpLease NmLease(const QVariantMap& options)
 {
     SDhcpLease lease;

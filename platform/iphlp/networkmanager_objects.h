@@ -40,6 +40,8 @@ struct SNmDevice
     std::optional<SDhcpLease> Lease;               // while its DHCPv4 client holds one
 };
 
+// The interfaces whose properties NmDevices reads.
+QStringList NmInterfaces();
 std::vector<SNmDevice> NmDevices(const CDbusObjects& objects);
 
 // Whether a profile's settings (Settings.Connection.GetSettings) run DHCPv4.
