@@ -7,11 +7,36 @@
 #include <QtDBus/QDBusVariant>
 
 #include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
 
 namespace
 {
 
 std::atomic<std::uint64_t> g_roundTrips{0};
+
+constexpr auto STUCK_PAUSE = std::chrono::seconds(30);
+std::mutex g_stuckLock;
+std::map<QString, std::chrono::steady_clock::time_point> g_stuckSince;
+
+bool StillStuck(const QString& service)
+{
+    const std::lock_guard lock(g_stuckLock);
+    const auto found = g_stuckSince.find(service);
+    if (found == g_stuckSince.end())
+        return false;
+    if (std::chrono::steady_clock::now() - found->second < STUCK_PAUSE)
+        return true;
+    g_stuckSince.erase(found);
+    return false;
+}
+
+void MarkStuck(const QString& service)
+{
+    const std::lock_guard lock(g_stuckLock);
+    g_stuckSince[service] = std::chrono::steady_clock::now();
+}
 
 // A connection of the layer's own, opened at first use: the program's Qt knows nothing of it.
 // A bus that is not there is asked again at the next call (it may have started since).
@@ -120,6 +145,11 @@ CResult<QList<QVariant>> CallSystemBus(const QDBusMessage& call, int timeoutMs)
     QDBusConnection bus = SystemBus();
     if (!bus.isConnected())
         return Result::Failure(ERROR_NOT_SUPPORTED);
+    // A daemon that let a read time out is not asked to read again for a while: the dialog
+    // reads twice when it opens and after every command, and each would wait the full time.
+    const bool read = timeoutMs <= DBUS_READ_TIMEOUT_MS;
+    if (read && StillStuck(call.service()))
+        return Result::Failure(ERROR_TIMEOUT);
     QDBusMessage message = call;
     message.setAutoStartService(false);
     // Polkit may ask the desktop user before the daemon answers.
@@ -127,7 +157,12 @@ CResult<QList<QVariant>> CallSystemBus(const QDBusMessage& call, int timeoutMs)
     ++g_roundTrips;
     const QDBusMessage reply = bus.call(message, QDBus::Block, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
-        return Result::Failure(ErrorFromDbus(reply.errorName()));
+    {
+        const DWORD error = ErrorFromDbus(reply.errorName());
+        if (read && error == ERROR_TIMEOUT)
+            MarkStuck(call.service());
+        return Result::Failure(error);
+    }
     return reply.arguments();
 }
 

@@ -173,6 +173,21 @@ run_dump renew-active.4 root --renew "$idx4"
 server_since 4 "$mark" | grep -q 'DHCPACK' || fail "renew vc4 (active): no DHCPACK"
 check_adapter renew-active.4 4 bound
 
+# --- a daemon that does not answer: nothing managed, the read waits once ----------
+nm=$(cat "$QV_RUN/nm.job")
+kill -STOP "$nm"
+start=$(qv_now_ms)
+run_dump stuck root
+elapsed=$(($(qv_now_ms) - start))
+kill -CONT "$nm"
+python3 - "$QV_RUN/stuck.json" "$idx4" <<-'EOF' || fail "a stopped NetworkManager still manages vc4: $(cat "$QV_RUN/stuck.json")"
+	import json, sys
+	adapters = {a["Index"]: a for a in json.load(open(sys.argv[1]))["adapters"]}
+	sys.exit(adapters[int(sys.argv[2])]["DhcpEnabled"])
+EOF
+# One read of 1 s for the host and the adapters together, not one per read.
+[ "$elapsed" -lt 1800 ] || fail "reading with NetworkManager stopped took $elapsed ms"
+
 # --- no daemon on the bus: nothing managed, and quickly ----------------------------
 nm_stop
 networkd_stop
