@@ -98,8 +98,7 @@ for k in 1 2 3 4; do [ "$(code_of $k)" = 0 ] || fail "call $k of the All command
 ok "Release All and Renew All"
 
 echo "== unprivileged: refused, nothing changed"
-# Lifetimes count down every second: only addresses and daemons count.
-snapshot() { ip -n "$QV_CNS" -4 -o addr show | sed "s/valid_lft.*//"; daemons; }
+snapshot() { ip -n "$QV_CNS" -4 -o addr show | awk '{ print $2, $4 }'; daemons; }
 was=$(snapshot)
 in_client_as nobody "$dump" --release "$i0" --release "$i1" --renew "$i0" --renew "$i1" | tee "$QV_RUN/layer.out" || true
 for k in 1 2 3 4; do [ "$(code_of $k)" = 5 ] || fail "as nobody call $k answered $(code_of $k), not 5"; done
