@@ -1,10 +1,10 @@
 #include "platform/iphlp/networkd.h"
 #include "platform/iphlp/dbus_call.h"
+#include "platform/iphlp/wait_loop.h"
 
 #include <sys/stat.h>
 
 #include <chrono>
-#include <thread>
 
 namespace
 {
@@ -13,7 +13,6 @@ const QString SERVICE = QStringLiteral("org.freedesktop.network1");
 const QString MANAGER_PATH = QStringLiteral("/org/freedesktop/network1");
 const QString MANAGER = QStringLiteral("org.freedesktop.network1.Manager");
 
-constexpr auto POLL = std::chrono::milliseconds(50);
 constexpr auto RENEW_WAIT = std::chrono::seconds(10);
 
 std::string Describe()
@@ -102,12 +101,7 @@ DWORD CNetworkd::Renew(const SDhcpLink& link)
     if (!reply.Ok())
         return reply.Error();
     // Renew only sends the request; networkd writes the lease file when the server answers.
-    const auto deadline = std::chrono::steady_clock::now() + RENEW_WAIT;
-    while (!Later(WrittenAt(lease), before))
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return ERROR_TIMEOUT;
-        std::this_thread::sleep_for(POLL);
-    }
+    if (!WaitUntil([&] { return Later(WrittenAt(lease), before); }, RENEW_WAIT))
+        return ERROR_TIMEOUT;
     return NO_ERROR;
 }

@@ -1,11 +1,11 @@
 #include "platform/iphlp/networkmanager.h"
+#include "platform/iphlp/wait_loop.h"
 
 #include <QtDBus/QDBusObjectPath>
 
 #include <chrono>
 #include <map>
 #include <mutex>
-#include <thread>
 
 namespace
 {
@@ -16,7 +16,6 @@ const QString MANAGER = QStringLiteral("org.freedesktop.NetworkManager");
 const QString DEVICE = QStringLiteral("org.freedesktop.NetworkManager.Device");
 const QString ACTIVE = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
 
-constexpr auto POLL = std::chrono::milliseconds(50);
 constexpr auto RELEASE_WAIT = std::chrono::seconds(10);
 // Less than NetworkManager's own DHCP timeout (45 s): it goes on trying after we stop waiting.
 constexpr auto RENEW_WAIT = std::chrono::seconds(30);
@@ -48,19 +47,21 @@ void Remember(int index, std::optional<SReleased> released)
         g_released.erase(index);
 }
 
-// Polls until done() says yes (NO_ERROR), fails (its error) or the time is up.
-template <class Check> DWORD WaitFor(std::chrono::steady_clock::duration limit, Check done)
+// Polls until check() has a result (NO_ERROR or its error) or the time is up, keeping the
+// dialog painted meanwhile.
+template <class Check> DWORD WaitFor(std::chrono::milliseconds limit, Check check)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;)
-    {
-        const std::optional<DWORD> result = done();
-        if (result)
-            return *result;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return ERROR_TIMEOUT;
-        std::this_thread::sleep_for(POLL);
-    }
+    DWORD result = ERROR_TIMEOUT;
+    WaitUntil(
+        [&]
+        {
+            const std::optional<DWORD> answer = check();
+            if (answer)
+                result = *answer;
+            return answer.has_value();
+        },
+        limit);
+    return result;
 }
 
 QDBusObjectPath PathOrNone(const std::string& path)
