@@ -9,6 +9,7 @@ run_pkgs=(
   libmnl-dev
   fonts-arphic-uming fonts-liberation2 fontconfig
   xdg-utils
+  pkexec
 )
 test_pkgs=(
   googletest libgtest-dev python3

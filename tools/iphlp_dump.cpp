@@ -1,5 +1,6 @@
 // Prints what the IP Helper calls return, as JSON, reading through the calls the program
-// uses (size query, then fill). --repeat N reads N times and prints timings to stderr;
+// uses (size query, then fill). --repeat N reads N times and prints timings and the round
+// trips to the system bus per read to stderr;
 // --root DIR reads the system's files below DIR. --release INDEX and --renew INDEX (any
 // number, run in order) release or renew that adapter instead and print one line each;
 // --dump among them prints the JSON at that point (a released link's state lives in the
@@ -7,6 +8,7 @@
 #include "json_writer.h"
 #include "lease_command.h"
 #include "platform/iphlp/backend.h"
+#include "platform/iphlp/dbus_round_trips.h"
 #include "platform/iphlp/iphlpapi.h"
 #include "platform/iphlp/linux_backend.h"
 
@@ -227,6 +229,7 @@ int main(int argc, char** argv)
         guard.emplace(rooted.emplace(CSystemFiles(*root)));
 
     std::vector<double> milliseconds;
+    const std::uint64_t roundTrips = DbusRoundTrips();
     SReading reading;
     for (long i = 0; i < repeat; ++i)
     {
@@ -240,9 +243,13 @@ int main(int argc, char** argv)
     if (repeat > 1)
     {
         std::sort(milliseconds.begin(), milliseconds.end());
-        std::fprintf(stderr, "runs %ld  min %.3f ms  median %.3f ms  max %.3f ms\n", repeat,
-                     milliseconds.front(), milliseconds[milliseconds.size() / 2],
-                     milliseconds.back());
+        std::fprintf(stderr,
+                     "runs %ld  min %.3f ms  median %.3f ms  max %.3f ms  bus round trips per "
+                     "run %.1f\n",
+                     repeat, milliseconds.front(), milliseconds[milliseconds.size() / 2],
+                     milliseconds.back(),
+                     static_cast<double>(DbusRoundTrips() - roundTrips) /
+                         static_cast<double>(repeat));
     }
     return reading.HostError || reading.AdaptersError || reading.InterfacesError ? 1 : 0;
 }

@@ -1,8 +1,11 @@
 #include "platform/iphlp/dhcp_clients.h"
 #include "platform/iphlp/dhclient.h"
 #include "platform/iphlp/dhcpcd.h"
+#include "platform/iphlp/networkd.h"
+#include "platform/iphlp/networkmanager.h"
 #include "platform/iphlp/released_links.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <algorithm>
@@ -12,27 +15,50 @@ namespace
 
 struct SClientRow
 {
-    std::string_view ProcessName;
+    std::string_view Name;        // as CDhcpClient::Name() says it
+    std::string_view ProcessName; // found through /proc; empty for the daemons on the bus
+    bool NeedsRoot;
     std::unique_ptr<CDhcpClient> (*Make)(const CSystemFiles&, const CProcessTable&);
 };
 
 template <class Client>
-std::unique_ptr<CDhcpClient> Make(const CSystemFiles& files, const CProcessTable& processes)
+std::unique_ptr<CDhcpClient> MakeLocal(const CSystemFiles& files, const CProcessTable& processes)
 {
     return std::make_unique<Client>(files, processes);
 }
 
-// Earlier rows win when two clients claim the same link.
+// A fixture tree stands for another machine, whose daemons are not on this bus.
+std::unique_ptr<CDhcpClient> MakeNetworkManager(const CSystemFiles& files, const CProcessTable&)
+{
+    return files.IsRealRoot() ? std::make_unique<CNetworkManager>()
+                              : std::make_unique<CNetworkManager>(CDbusObjects());
+}
+
+std::unique_ptr<CDhcpClient> MakeNetworkd(const CSystemFiles& files, const CProcessTable&)
+{
+    return files.IsRealRoot() ? std::make_unique<CNetworkd>(files)
+                              : std::make_unique<CNetworkd>(files, std::string_view());
+}
+
+// The one place that decides which client answers for an interface. Several clients may run
+// on one machine, each claiming only the interfaces it manages; when more than one claims an
+// interface the earlier row wins: NetworkManager, systemd-networkd, dhcpcd, dhclient. The
+// daemons come first because they say exactly which links they run a DHCP client on, where
+// dhcpcd's manager mode and a bare dhclient claim every link they could serve. A link no
+// client claims is not DHCP-enabled.
 const SClientRow CLIENTS[] = {
-    {"dhcpcd", Make<CDhcpcd>},
-    {"dhclient", Make<CDhclient>},
+    {"NetworkManager", "", false, MakeNetworkManager},
+    {"systemd-networkd", "", false, MakeNetworkd},
+    {"dhcpcd", "dhcpcd", true, MakeLocal<CDhcpcd>},
+    {"dhclient", "dhclient", true, MakeLocal<CDhclient>},
 };
 
 std::vector<std::string_view> ProcessNames()
 {
     std::vector<std::string_view> names;
     for (const SClientRow& row : CLIENTS)
-        names.push_back(row.ProcessName);
+        if (!row.ProcessName.empty())
+            names.push_back(row.ProcessName);
     return names;
 }
 
@@ -59,6 +85,14 @@ std::optional<std::vector<std::string>> CDhcpClients::LeaseLinkNames() const
     return names;
 }
 
+CDhcpClients::CDhcpClients(const CSystemFiles& files,
+                           std::vector<std::unique_ptr<CDhcpClient>> clients)
+    : m_processes(files, {}), m_clients(std::move(clients))
+{
+}
+
+CDhcpClients::~CDhcpClients() = default;
+
 const CDhcpClient* CDhcpClients::ManagerOf(const SDhcpLink& link) const
 {
     for (const auto& client : m_clients)
@@ -74,4 +108,11 @@ const CDhcpClient* CDhcpClients::ManagerOf(const SDhcpLink& link) const
 CDhcpClient* CDhcpClients::ManagerOf(const SDhcpLink& link)
 {
     return const_cast<CDhcpClient*>(std::as_const(*this).ManagerOf(link));
+}
+
+bool CDhcpClients::NeedsRoot(const CDhcpClient& client)
+{
+    const auto row = std::find_if(std::begin(CLIENTS), std::end(CLIENTS),
+                                  [&](const SClientRow& r) { return r.Name == client.Name(); });
+    return row != std::end(CLIENTS) && row->NeedsRoot;
 }

@@ -1,6 +1,7 @@
 #include "platform/iphlp/lease_change.h"
 #include "platform/iphlp/adapter_records.h"
 #include "platform/iphlp/dhcp_clients.h"
+#include "platform/iphlp/dhcp_helper.h"
 #include "platform/iphlp/interface_name.h"
 #include "platform/iphlp/netlink.h"
 
@@ -37,8 +38,13 @@ DWORD ChangeLease(const CSystemFiles& files, ULONG index, LeaseChange change)
         return ERROR_NOT_SUPPORTED;
     if (!IsSafeInterfaceName(dhcpLink.Name))
         return ERROR_INVALID_NAME;
-    // Every client refuses an unprivileged caller, some only after part of the work.
-    if (::geteuid() != 0)
-        return ERROR_ACCESS_DENIED;
+    // dhclient and dhcpcd refuse an unprivileged caller, some only after part of the work: a
+    // desktop user goes through the privileged helper. The daemons on the bus ask polkit.
+    if (::geteuid() != 0 && CDhcpClients::NeedsRoot(*client))
+        return files.IsRealRoot()
+                   ? RunDhcpHelper(change == &CDhcpClient::Release ? ELeaseAction::Release
+                                                                   : ELeaseAction::Renew,
+                                   index)
+                   : ERROR_ACCESS_DENIED;
     return (client->*change)(dhcpLink);
 }

@@ -1,0 +1,329 @@
+// The desktop daemons' answers as the layer reads them, on what the real NetworkManager 1.42
+// and systemd-networkd 252 said in the test network (tests/fixtures/capture-daemons.sh):
+// GetManagedObjects as busctl printed it, Describe's JSON, a lease file, and dnsmasq's lease
+// line of the same exchange to check the times against.
+#include "fixture_tree.h"
+#include "platform/iphlp/dhcp_text.h"
+#include "platform/iphlp/networkd.h"
+#include "platform/iphlp/networkmanager.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtDBus/QDBusObjectPath>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// busctl's JSON keeps each value's D-Bus type: {"type": "a{sv}", "data": ...}.
+QVariant BusctlValue(const QString& type, const QJsonValue& data)
+{
+    if (type == QLatin1String("o"))
+        return QVariant::fromValue(QDBusObjectPath(data.toString()));
+    if (type == QLatin1String("s"))
+        return data.toString();
+    if (type == QLatin1String("b"))
+        return data.toBool();
+    if (type == QLatin1String("u") || type == QLatin1String("y") || type == QLatin1String("q"))
+        return static_cast<uint>(data.toDouble());
+    if (type == QLatin1String("i") || type == QLatin1String("n"))
+        return data.toInt();
+    if (type == QLatin1String("t") || type == QLatin1String("x"))
+        return static_cast<qlonglong>(data.toDouble());
+    if (type == QLatin1String("a{sv}"))
+    {
+        QVariantMap map;
+        const QJsonObject object = data.toObject();
+        for (auto entry = object.begin(); entry != object.end(); ++entry)
+        {
+            const QJsonObject typed = entry.value().toObject();
+            map.insert(entry.key(), BusctlValue(typed.value(QStringLiteral("type")).toString(),
+                                                typed.value(QStringLiteral("data"))));
+        }
+        return map;
+    }
+    if (type.startsWith(QLatin1String("a")) && !type.startsWith(QLatin1String("a{")))
+    {
+        QVariantList list;
+        for (const QJsonValue element : data.toArray())
+            list.push_back(BusctlValue(type.mid(1), element));
+        return list;
+    }
+    return {}; // structures and nested dictionaries: nothing the layer reads
+}
+
+CDbusObjects ObjectsFixture(std::string_view fixture)
+{
+    const std::string text = ReadFixture(fixture);
+    const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+    const QJsonObject objects = reply.value(QStringLiteral("data")).toArray().at(0).toObject();
+    CDbusObjects result;
+    for (auto object = objects.begin(); object != objects.end(); ++object)
+    {
+        const QJsonObject interfaces = object.value().toObject();
+        for (auto interface = interfaces.begin(); interface != interfaces.end(); ++interface)
+            result[object.key()][interface.key()] =
+                BusctlValue(QStringLiteral("a{sv}"), interface.value()).toMap();
+    }
+    return result;
+}
+
+struct SServerLease
+{
+    std::int64_t Expiry = 0;
+    std::uint32_t Address = 0;
+};
+
+SServerLease ServerLease(std::string_view fixture)
+{
+    const std::string text = ReadFixture(fixture);
+    const auto words = SplitWords(text);
+    return {ParseNumber(words.at(0)).value(), ParseIPv4(words.at(2)).value()};
+}
+
+constexpr std::int64_t LEASE_TIME = 120;
+constexpr std::int64_t SLACK = 2; // whole seconds, stamped by two processes
+
+const SNmDevice* Device(const std::vector<SNmDevice>& devices, std::string_view name)
+{
+    for (const SNmDevice& device : devices)
+        if (device.Interface == name)
+            return &device;
+    return nullptr;
+}
+
+TEST(NetworkManager, BoundDeviceHasTheServersLease)
+{
+    const auto devices = NmDevices(ObjectsFixture("networkmanager/objects-bound.json"));
+    const SNmDevice* vc4 = Device(devices, "vc4");
+    ASSERT_NE(vc4, nullptr);
+    EXPECT_TRUE(vc4->Managed);
+    EXPECT_EQ(vc4->State, NM_DEVICE_STATE_ACTIVATED);
+    EXPECT_FALSE(vc4->ActiveConnection.empty());
+    EXPECT_EQ(vc4->Connection, "/org/freedesktop/NetworkManager/Settings/1");
+    ASSERT_TRUE(vc4->Lease);
+
+    const SServerLease server = ServerLease("networkmanager/dnsmasq-vc4.txt");
+    const SDhcpLease& lease = *vc4->Lease;
+    EXPECT_EQ(lease.Address, server.Address);
+    EXPECT_EQ(lease.Server, ParseIPv4("192.168.81.2"));
+    EXPECT_EQ(lease.LeaseTime, LEASE_TIME);
+    ASSERT_TRUE(lease.Expires && lease.Obtained);
+    EXPECT_NEAR(*lease.Expires, server.Expiry, SLACK);
+    EXPECT_EQ(*lease.Expires - *lease.Obtained, LEASE_TIME);
+    EXPECT_FALSE(lease.Infinite);
+    EXPECT_FALSE(lease.Released);
+    // The server forced the NetBIOS options on it; NetworkManager names only option 44.
+    EXPECT_EQ(lease.WinsServers,
+              (std::vector{*ParseIPv4("192.168.81.61"), *ParseIPv4("192.168.81.62")}));
+    EXPECT_FALSE(lease.NodeType);
+    EXPECT_FALSE(lease.ScopeId);
+}
+
+TEST(NetworkManager, ManagesOnlyTheDevicesItRunsDhcpOn)
+{
+    struct SCase
+    {
+        const char* Fixture;
+        SDhcpLink Link;
+        bool Managed;
+    };
+    const SCase cases[] = {
+        {"networkmanager/objects-bound.json", {3, "vc4", true}, true},
+        {"networkmanager/objects-bound.json", {2, "vc3", true}, false}, // networkd's
+        {"networkmanager/objects-bound.json", {1, "lo", false}, false},
+        {"networkmanager/objects-bound.json", {9, "eth9", true}, false}, // unknown to it
+    };
+    for (const SCase& c : cases)
+    {
+        const CNetworkManager client(ObjectsFixture(c.Fixture));
+        EXPECT_EQ(client.Manages(c.Link), c.Managed) << c.Fixture << " " << c.Link.Name;
+        EXPECT_EQ(client.Lease(c.Link).has_value(), c.Managed) << c.Link.Name;
+    }
+}
+
+TEST(NetworkManager, DisconnectedDeviceKeepsItsProfileButNoLease)
+{
+    const auto devices = NmDevices(ObjectsFixture("networkmanager/objects-disconnected.json"));
+    const SNmDevice* vc4 = Device(devices, "vc4");
+    ASSERT_NE(vc4, nullptr);
+    EXPECT_TRUE(vc4->Managed);
+    EXPECT_EQ(vc4->State, NM_DEVICE_STATE_DISCONNECTED);
+    EXPECT_TRUE(vc4->ActiveConnection.empty());
+    EXPECT_FALSE(vc4->Lease);
+    EXPECT_EQ(vc4->AvailableConnections,
+              std::vector<std::string>{"/org/freedesktop/NetworkManager/Settings/1"});
+}
+
+TEST(NetworkManager, LeaseOptions)
+{
+    struct SCase
+    {
+        const char* Name;
+        QVariantMap Options;
+        SDhcpLease Expect;
+    };
+    const auto address = [](const char* text) { return *ParseIPv4(text); };
+    SDhcpLease full;
+    full.Address = address("10.0.0.5");
+    full.Server = address("10.0.0.1");
+    full.WinsServers = {address("10.0.0.44")};
+    full.NodeType = 8;
+    full.ScopeId = "Sc";
+    full.LeaseTime = 600;
+    full.Expires = 1700000600;
+    full.Obtained = 1700000000;
+    SDhcpLease infinite;
+    infinite.LeaseTime = DHCP_INFINITE_LEASE;
+    infinite.Infinite = true;
+    SDhcpLease garbage;
+    const SCase cases[] = {
+        {"every field",
+         {{"ip_address", "10.0.0.5"},
+          {"dhcp_server_identifier", "10.0.0.1"},
+          {"netbios_name_servers", "10.0.0.44"},
+          {"netbios_node_type", "8"},
+          {"netbios_scope", "Sc"},
+          {"dhcp_lease_time", "600"},
+          {"expiry", "1700000600"}},
+         full},
+        {"infinite lease: no expiry, no obtained time",
+         {{"dhcp_lease_time", "4294967295"}, {"expiry", "4294967295"}},
+         infinite},
+        {"unreadable values are left out",
+         {{"ip_address", "10.0.0"},
+          {"netbios_name_servers", "x y"},
+          {"netbios_node_type", "-1"},
+          {"dhcp_lease_time", "forever"}},
+         garbage},
+    };
+    for (const SCase& c : cases)
+    {
+        const SDhcpLease lease = NmLease(c.Options);
+        EXPECT_EQ(lease.Address, c.Expect.Address) << c.Name;
+        EXPECT_EQ(lease.Server, c.Expect.Server) << c.Name;
+        EXPECT_EQ(lease.WinsServers, c.Expect.WinsServers) << c.Name;
+        EXPECT_EQ(lease.NodeType, c.Expect.NodeType) << c.Name;
+        EXPECT_EQ(lease.ScopeId, c.Expect.ScopeId) << c.Name;
+        EXPECT_EQ(lease.LeaseTime, c.Expect.LeaseTime) << c.Name;
+        EXPECT_EQ(lease.Expires, c.Expect.Expires) << c.Name;
+        EXPECT_EQ(lease.Obtained, c.Expect.Obtained) << c.Name;
+        EXPECT_EQ(lease.Infinite, c.Expect.Infinite) << c.Name;
+    }
+}
+
+TEST(NetworkManager, ProfileUsesDhcp4OnlyWithMethodAuto)
+{
+    const auto settings = [](const char* method) {
+        return QVariantMap{{"ipv4", QVariantMap{{"method", method}}}};
+    };
+    EXPECT_TRUE(NmProfileUsesDhcp4(settings("auto")));
+    for (const char* method : {"manual", "link-local", "shared", "disabled"})
+        EXPECT_FALSE(NmProfileUsesDhcp4(settings(method))) << method;
+    EXPECT_FALSE(NmProfileUsesDhcp4({}));
+}
+
+TEST(Networkd, DescribeNamesTheLinksItConfigures)
+{
+    const auto links = NetworkdLinks(ReadFixture("networkd/describe.json"));
+    ASSERT_EQ(links.size(), 3u);
+    struct SExpect
+    {
+        const char* Name;
+        bool Configures;
+        bool HasDhcp4Address;
+    };
+    const SExpect expect[] = {{"lo", false, false}, {"vc3", true, true}, {"vc4", false, false}};
+    for (std::size_t i = 0; i < links.size(); ++i)
+    {
+        EXPECT_EQ(links[i].Name, expect[i].Name);
+        EXPECT_EQ(links[i].Index, static_cast<int>(i + 1));
+        EXPECT_EQ(NetworkdConfigures(links[i]), expect[i].Configures) << expect[i].Name;
+        EXPECT_EQ(links[i].HasDhcp4Address, expect[i].HasDhcp4Address) << expect[i].Name;
+    }
+    EXPECT_EQ(links[1].NetworkFile, "/run/systemd/network/50-vc3.network");
+    EXPECT_TRUE(NetworkdLinks("").empty());
+    EXPECT_TRUE(NetworkdLinks("{\"Interfaces\": 5}").empty());
+}
+
+TEST(Networkd, LeaseFileHasTheServersLease)
+{
+    const std::int64_t written = *ParseNumber(Trim(ReadFixture("networkd/lease.vc3.mtime")));
+    const SDhcpLease lease = NetworkdLease(ReadFixture("networkd/lease.vc3"), written);
+    const SServerLease server = ServerLease("networkd/dnsmasq-vc3.txt");
+    EXPECT_EQ(lease.Address, server.Address);
+    EXPECT_EQ(lease.Server, ParseIPv4("192.168.80.2"));
+    EXPECT_EQ(lease.LeaseTime, LEASE_TIME);
+    EXPECT_EQ(lease.Obtained, written);
+    ASSERT_TRUE(lease.Expires);
+    EXPECT_NEAR(*lease.Expires, server.Expiry, SLACK);
+    EXPECT_TRUE(lease.WinsServers.empty()); // networkd keeps no NetBIOS options
+
+    const SDhcpLease endless = NetworkdLease("ADDRESS=10.1.1.1\nLIFETIME=infinity\n", written);
+    EXPECT_TRUE(endless.Infinite);
+    EXPECT_FALSE(endless.Expires);
+}
+
+TEST(Networkd, NetworkFileTurnsOnDhcp4)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"[Match]\nName=vc3\n[Network]\nDHCP=ipv4\n", true},
+        {"[Network]\nDHCP=yes\n", true},
+        {"[Network]\nDHCP = true\n", true},
+        {"[Network]\nDHCP=ipv6\n", false},
+        {"[Network]\nDHCP=no\n", false},
+        {"[Network]\nAddress=10.0.0.2/24\n", false},
+        {"[Network]\nDHCP=yes\nDHCP=no\n", false}, // the last assignment counts
+        {"[DHCPv4]\nDHCP=yes\n", false},
+        {"[Network]\n# DHCP=yes\n", false},
+    };
+    for (const auto& [text, wants] : cases)
+        EXPECT_EQ(NetworkFileWantsDhcp4(text), wants) << text;
+}
+
+TEST(Networkd, ClientReadsLeaseFilesOfTheLinksItConfigures)
+{
+    CFixtureTree tree;
+    tree.CopyFixture("networkd/lease.vc3", NetworkdLeaseFile(2));
+    const std::int64_t written = *ParseNumber(Trim(ReadFixture("networkd/lease.vc3.mtime")));
+    tree.SetModified(NetworkdLeaseFile(2), written);
+    const CSystemFiles files(tree.Root());
+    CNetworkd client(files, ReadFixture("networkd/describe.json"));
+
+    const SDhcpLink vc3{2, "vc3", true};
+    EXPECT_TRUE(client.Manages(vc3));
+    const auto lease = client.Lease(vc3);
+    ASSERT_TRUE(lease);
+    EXPECT_EQ(lease->Obtained, written);
+    EXPECT_EQ(client.Release(vc3), ERROR_NOT_SUPPORTED);
+
+    EXPECT_FALSE(client.Manages({3, "vc4", true}));
+    EXPECT_FALSE(client.Manages({1, "lo", false}));
+    // Same index, other name: a link that came after the one networkd described.
+    EXPECT_FALSE(client.Manages({2, "vc9", true}));
+}
+
+// A link networkd configures but holds no lease for (still asking, or the server is gone):
+// its .network file says whether it is DHCP's.
+TEST(Networkd, LinkWithoutLeaseIsDhcpsWhenItsNetworkFileSaysSo)
+{
+    const char* describe = R"({"Interfaces":[{"Index":5,"Name":"en5",
+        "AdministrativeState":"configuring","NetworkFile":"/etc/systemd/network/en5.network"}]})";
+    const std::pair<const char*, bool> cases[] = {
+        {"[Network]\nDHCP=yes\n", true},
+        {"[Network]\nAddress=10.0.0.5/24\n", false},
+    };
+    for (const auto& [network, managed] : cases)
+    {
+        CFixtureTree tree;
+        tree.Write("/etc/systemd/network/en5.network", network);
+        const CSystemFiles files(tree.Root());
+        const CNetworkd client(files, describe);
+        EXPECT_EQ(client.Manages({5, "en5", true}), managed) << network;
+        EXPECT_FALSE(client.Lease({5, "en5", true}));
+    }
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+// The privileged helper takes exactly "release IFINDEX" or "renew IFINDEX" and refuses
+// everything else before it looks at anything; the built binary is run as pkexec would run it.
+#include "platform/iphlp/dhcp_helper.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+
+using Args = std::vector<std::string_view>;
+
+// Every malformed argument list; each is refused by the parser and by the binary.
+const Args MALFORMED[] = {
+    {},
+    {"release"},
+    {"renew"},
+    {"1"},
+    {""},
+    {"", ""},
+    {"release", ""},
+    {"renew", "1", "x"},
+    {"release", "1", "1"},
+    {"release", "1", ""},
+    {"--", "release", "1"},
+    {"release", "--", "1"},
+    {"Release", "1"},
+    {"RENEW", "1"},
+    {"releas", "1"},
+    {"renew-all", "1"},
+    {"flush", "1"},
+    {"release", "lo"},
+    {"release", "eth0"},
+    {"release", "-1"},
+    {"release", "+1"},
+    {"release", "0"},
+    {"release", "01"},
+    {"release", " 1"},
+    {"release", "1 "},
+    {"release", "1\n"},
+    {"release", "0x1"},
+    {"release", "1e3"},
+    {"release", "1.0"},
+    {"release", "2147483648"},           // INT_MAX + 1
+    {"release", "4294967297"},           // wraps to 1 in 32 bits
+    {"release", "18446744073709551617"}, // wraps to 1 in 64 bits
+    {"release", "99999999999999999999999999"},
+    {"release 1"},
+};
+
+TEST(DhcpHelperArguments, MalformedListsAreRefused)
+{
+    for (const Args& args : MALFORMED)
+    {
+        std::string shown;
+        for (std::string_view a : args)
+            (shown += '[') += std::string(a) + "] ";
+        EXPECT_FALSE(ParseHelperArguments(args)) << shown;
+    }
+}
+
+TEST(DhcpHelperArguments, ExactlyOneVerbAndAnIndex)
+{
+    const struct
+    {
+        Args Arguments;
+        ELeaseAction Action;
+        ULONG Index;
+    } cases[] = {
+        {{"release", "1"}, ELeaseAction::Release, 1},
+        {{"renew", "7"}, ELeaseAction::Renew, 7},
+        {{"renew", "2147483647"}, ELeaseAction::Renew, INT_MAX},
+    };
+    for (const auto& c : cases)
+    {
+        const auto request = ParseHelperArguments(c.Arguments);
+        ASSERT_TRUE(request) << c.Arguments[0] << " " << c.Arguments[1];
+        EXPECT_EQ(request->Action, c.Action);
+        EXPECT_EQ(request->Index, c.Index);
+    }
+}
+
+// pkexec's own refusals mean the user may not; every error of the helper comes back as it was.
+TEST(DhcpHelperExit, CodesCarryTheLayersErrors)
+{
+    EXPECT_EQ(ErrorFromHelperExit(126), ERROR_ACCESS_DENIED); // dismissed
+    EXPECT_EQ(ErrorFromHelperExit(127), ERROR_ACCESS_DENIED); // not authorised
+    for (DWORD error : {NO_ERROR, ERROR_ACCESS_DENIED, ERROR_NOT_SUPPORTED, ERROR_TIMEOUT,
+                        ERROR_NOT_FOUND, ERROR_FILE_NOT_FOUND, ERROR_NOT_ENOUGH_MEMORY,
+                        ERROR_GEN_FAILURE, ERROR_INVALID_PARAMETER})
+    {
+        const int code = HelperExitCode(error);
+        EXPECT_NE(code, 126);
+        EXPECT_NE(code, 127);
+        EXPECT_EQ(ErrorFromHelperExit(code), error) << error;
+    }
+    EXPECT_EQ(ErrorFromHelperExit(HelperExitCode(ERROR_INVALID_NAME)), ERROR_GEN_FAILURE);
+}
+
+struct SRun
+{
+    int Status = -1;
+    std::string Out;
+};
+
+// Runs the helper binary with an argument vector, as that user or as we are.
+SRun RunHelper(const Args& args, const passwd* user = nullptr)
+{
+    std::vector<std::string> owned{QUORVEL_DHCP_HELPER_BIN};
+    for (std::string_view a : args)
+        owned.emplace_back(a);
+    std::vector<char*> argv;
+    for (std::string& a : owned)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        ::dup2(out[1], STDOUT_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);
+        if (user && (::setgid(user->pw_gid) != 0 || ::setuid(user->pw_uid) != 0))
+            ::_exit(99);
+        ::execve(argv[0], argv.data(), environ);
+        ::_exit(98);
+    }
+    ::close(out[1]);
+    SRun run;
+    char chunk[256];
+    ssize_t n;
+    while ((n = ::read(out[0], chunk, sizeof chunk)) > 0)
+        run.Out.append(chunk, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(DhcpHelperBinary, MalformedListsEndBeforeAnythingRuns)
+{
+    const int usage = HelperExitCode(ERROR_INVALID_PARAMETER);
+    for (const Args& args : MALFORMED)
+    {
+        const SRun run = RunHelper(args);
+        EXPECT_EQ(run.Status, usage) << (args.empty() ? "(none)" : args[0]);
+        EXPECT_EQ(run.Out, "");
+    }
+    // Refused for its form before its index is looked up.
+    EXPECT_EQ(RunHelper({"release", "2147483647", "x"}).Status, usage);
+}
+
+TEST(DhcpHelperBinary, IndexMustNameAnInterface)
+{
+    EXPECT_EQ(RunHelper({"release", "2147483647"}).Status, HelperExitCode(ERROR_NOT_FOUND));
+    EXPECT_EQ(RunHelper({"renew", "2147483647"}).Status, HelperExitCode(ERROR_NOT_FOUND));
+}
+
+// Started without pkexec by a user, it would hand the call straight back to pkexec.
+TEST(DhcpHelperBinary, RefusesToRunWithoutRoot)
+{
+    if (::geteuid() != 0)
+    {
+        EXPECT_EQ(RunHelper({"renew", "1"}).Status, HelperExitCode(ERROR_ACCESS_DENIED));
+        return;
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    EXPECT_EQ(RunHelper({"renew", "1"}, nobody).Status, HelperExitCode(ERROR_ACCESS_DENIED));
+}
+
+// As root, a well-formed call on loopback reaches the layer, which finds no adapter there.
+TEST(DhcpHelperBinary, LoopbackIsNoAdapter)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    EXPECT_EQ(RunHelper({"renew", "1"}).Status, HelperExitCode(ERROR_NOT_FOUND));
+}
+
+} // namespace
