@@ -64,7 +64,8 @@ std::vector<std::string_view> ProcessNames()
 
 } // namespace
 
-CDhcpClients::CDhcpClients(const CSystemFiles& files) : m_processes(files, ProcessNames())
+CDhcpClients::CDhcpClients(const CSystemFiles& files)
+    : m_processes(files, ProcessNames()), m_released(ReleasedIndexes())
 {
     for (const SClientRow& row : CLIENTS)
         m_clients.push_back(row.Make(files, m_processes));
@@ -87,7 +88,7 @@ std::optional<std::vector<std::string>> CDhcpClients::LeaseLinkNames() const
 
 CDhcpClients::CDhcpClients(const CSystemFiles& files,
                            std::vector<std::unique_ptr<CDhcpClient>> clients)
-    : m_processes(files, {}), m_clients(std::move(clients))
+    : m_processes(files, {}), m_clients(std::move(clients)), m_released(ReleasedIndexes())
 {
 }
 
@@ -98,6 +99,8 @@ const CDhcpClient* CDhcpClients::ManagerOf(const SDhcpLink& link) const
     for (const auto& client : m_clients)
         if (client->Manages(link))
             return client.get();
+    if (!m_released.count(link.Index))
+        return nullptr;
     if (const auto released = FindRelease(link.Index, link.Name))
         for (const auto& client : m_clients)
             if (client->Name() == released->Client)

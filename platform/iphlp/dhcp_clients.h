@@ -6,6 +6,7 @@
 #include "platform/iphlp/system_files.h"
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class CDhcpClients
@@ -32,4 +33,5 @@ public:
 private:
     CProcessTable m_processes;
     std::vector<std::unique_ptr<CDhcpClient>> m_clients;
+    std::unordered_set<int> m_released; // links this or a helper process released
 };

@@ -1,5 +1,6 @@
 #include "platform/iphlp/linux_backend.h"
 #include "platform/iphlp/adapter_records.h"
+#include "platform/iphlp/dhcp_clients.h"
 #include "platform/iphlp/host_record.h"
 #include "platform/iphlp/lease_change.h"
 #include "platform/iphlp/netlink.h"
@@ -7,6 +8,31 @@
 #include <algorithm>
 
 CLinuxIpHelper::CLinuxIpHelper(CSystemFiles files) : m_files(std::move(files)) {}
+
+namespace
+{
+// Long enough for the reads of one dialog action, short enough that nothing a user does in
+// between can go unseen.
+constexpr auto DHCP_VIEW_KEPT = std::chrono::seconds(1);
+} // namespace
+
+std::shared_ptr<const CDhcpClients> CLinuxIpHelper::DhcpClients()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard lock(m_dhcpMutex);
+    if (!m_dhcp || now - m_dhcpTaken > DHCP_VIEW_KEPT)
+    {
+        m_dhcp = std::make_shared<const CDhcpClients>(m_files);
+        m_dhcpTaken = now;
+    }
+    return m_dhcp;
+}
+
+void CLinuxIpHelper::DropDhcpClients()
+{
+    const std::lock_guard lock(m_dhcpMutex);
+    m_dhcp.reset();
+}
 
 CIpHelperBackend& SystemIpHelperBackend()
 {
@@ -47,7 +73,8 @@ CResult<SHostRecord> CLinuxIpHelper::ReadHost()
     CResult<CNetlink> netlink = CNetlink::Open();
     if (!netlink.Ok())
         return CResult<SHostRecord>::Failure(netlink.Error());
-    const CDhcpClients dhcp(m_files);
+    const std::shared_ptr<const CDhcpClients> clients = DhcpClients();
+    const CDhcpClients& dhcp = *clients;
     CResult<std::vector<SNetlinkLink>> links = LeaseLinks(netlink.Value(), dhcp);
     if (!links.Ok())
         return CResult<SHostRecord>::Failure(links.Error());
@@ -79,8 +106,7 @@ CResult<std::vector<SAdapterRecord>> CLinuxIpHelper::ReadAdapters()
     auto gateways = netlink.Value().DumpDefaultGateways();
     if (!gateways.Ok())
         return Result::Failure(gateways.Error());
-    const CDhcpClients dhcp(m_files);
-    return BuildAdapterRecords(links.Value(), addresses.Value(), gateways.Value(), dhcp,
+    return BuildAdapterRecords(links.Value(), addresses.Value(), gateways.Value(), *DhcpClients(),
                                ReadClock());
 }
 
@@ -102,12 +128,16 @@ CResult<std::vector<SInterfaceEntry>> CLinuxIpHelper::ReadInterfaces()
 
 DWORD CLinuxIpHelper::Release(const IP_ADAPTER_INDEX_MAP& entry)
 {
-    return ChangeLease(m_files, entry.Index, &CDhcpClient::Release);
+    const DWORD result = ChangeLease(m_files, entry.Index, &CDhcpClient::Release);
+    DropDhcpClients();
+    return result;
 }
 
 DWORD CLinuxIpHelper::Renew(const IP_ADAPTER_INDEX_MAP& entry)
 {
-    return ChangeLease(m_files, entry.Index, &CDhcpClient::Renew);
+    const DWORD result = ChangeLease(m_files, entry.Index, &CDhcpClient::Renew);
+    DropDhcpClients();
+    return result;
 }
 
 std::u16string InterfaceNameUtf16(std::string_view name)

@@ -1,9 +1,16 @@
 // The IP Helper back end over Linux: rtnetlink, procfs, resolv.conf, Samba's settings and
-// the DHCP clients. Every read takes a fresh snapshot.
+// the DHCP clients. Every read takes a fresh snapshot of the kernel's tables; the DHCP
+// clients' view is shared by reads that follow each other closely.
 #pragma once
 
 #include "platform/iphlp/backend.h"
 #include "platform/iphlp/system_files.h"
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+class CDhcpClients;
 
 class CLinuxIpHelper : public CIpHelperBackend
 {
@@ -18,7 +25,16 @@ public:
     DWORD Renew(const IP_ADAPTER_INDEX_MAP& entry) override;
 
 private:
+    // The clients as they are now: one /proc scan and one question per daemon on the bus,
+    // which the dialog's reads at one moment (adapters, then host) share. A lease change
+    // through this back end drops it.
+    std::shared_ptr<const CDhcpClients> DhcpClients();
+    void DropDhcpClients();
+
     CSystemFiles m_files;
+    std::mutex m_dhcpMutex;
+    std::shared_ptr<const CDhcpClients> m_dhcp;
+    std::chrono::steady_clock::time_point m_dhcpTaken;
 };
 
 // The back end the calls use when no other is installed.

@@ -105,3 +105,12 @@ DWORD CNetworkd::Renew(const SDhcpLink& link)
         return ERROR_TIMEOUT;
     return NO_ERROR;
 }
+
+std::optional<std::vector<std::string>> CNetworkd::LeaseLinkNames() const
+{
+    std::vector<std::string> names;
+    for (const SNetworkdLink& link : m_links)
+        if (NetworkdConfigures(link))
+            names.push_back(link.Name);
+    return names;
+}

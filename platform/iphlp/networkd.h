@@ -22,6 +22,7 @@ public:
     std::string_view Name() const override { return "systemd-networkd"; }
     bool Manages(const SDhcpLink& link) const override;
     std::optional<SDhcpLease> Lease(const SDhcpLink& link) const override;
+    std::optional<std::vector<std::string>> LeaseLinkNames() const override;
     DWORD Release(const SDhcpLink& link) override { return ERROR_NOT_SUPPORTED; }
     DWORD Renew(const SDhcpLink& link) override;
 

@@ -225,3 +225,12 @@ DWORD CNetworkManager::Renew(const SDhcpLink& link)
         Remember(link.Index, std::nullopt);
     return result;
 }
+
+std::optional<std::vector<std::string>> CNetworkManager::LeaseLinkNames() const
+{
+    std::vector<std::string> names;
+    for (const SNmDevice& device : m_devices)
+        if (device.Lease)
+            names.push_back(device.Interface);
+    return names;
+}

@@ -21,6 +21,7 @@ public:
     std::string_view Name() const override { return "NetworkManager"; }
     bool Manages(const SDhcpLink& link) const override;
     std::optional<SDhcpLease> Lease(const SDhcpLink& link) const override;
+    std::optional<std::vector<std::string>> LeaseLinkNames() const override;
     DWORD Release(const SDhcpLink& link) override;
     DWORD Renew(const SDhcpLink& link) override;
 

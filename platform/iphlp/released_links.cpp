@@ -1,11 +1,13 @@
 #include "platform/iphlp/released_links.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 
@@ -122,4 +124,26 @@ std::optional<SReleasedLink> FindRelease(int index, std::string_view name)
     if (!link || link->Name != name)
         return std::nullopt;
     return link;
+}
+
+std::unordered_set<int> ReleasedIndexes()
+{
+    std::unordered_set<int> indexes;
+    {
+        const std::lock_guard lock(g_mutex);
+        for (const SReleasedLink& link : g_links)
+            indexes.insert(link.Index);
+    }
+    if (DIR* dir = ::opendir(SHARED_RELEASED))
+    {
+        while (const dirent* entry = ::readdir(dir))
+        {
+            char* end = nullptr;
+            const long index = std::strtol(entry->d_name, &end, 10);
+            if (end != entry->d_name && *end == '\0' && index > 0 && index <= 0x7FFFFFFF)
+                indexes.insert(static_cast<int>(index));
+        }
+        ::closedir(dir);
+    }
+    return indexes;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 struct SReleasedLink
@@ -23,3 +24,6 @@ void RememberRelease(SReleasedLink link);
 void ForgetRelease(int index);
 // The entry for the link, when its index and name both match.
 std::optional<SReleasedLink> FindRelease(int index, std::string_view name);
+// The indexes of every link remembered as released, read at once: a snapshot asks this
+// rather than FindRelease for each of its links.
+std::unordered_set<int> ReleasedIndexes();
