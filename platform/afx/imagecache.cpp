@@ -107,10 +107,17 @@ HICON CImageCache::Icon(UINT nID, int cx, int cy)
     const AFX_IMAGERES* res = AfxFindImage(nID, AfxResType::Icon);
     if (res == nullptr)
         return nullptr;
-    std::vector<QImage> images = ReadAll(ResourceBytes(res));
+    // Decoded once per resource, whatever sizes are asked of it.
+    auto decoded = m_decoded.find(nID);
+    if (decoded == m_decoded.end())
+    {
+        std::vector<QImage> all = ReadAll(ResourceBytes(res));
+        ApplyMasks(ResourceBytes(res), all);
+        decoded = m_decoded.emplace(nID, std::move(all)).first;
+    }
+    const std::vector<QImage>& images = decoded->second;
     if (images.empty())
         return nullptr;
-    ApplyMasks(ResourceBytes(res), images);
 
     auto icon = std::make_unique<HICON__>();
     // Of the images of the wanted size, the richest in colour wins, as the old platform

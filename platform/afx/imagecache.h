@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 #include <QCursor>
 #include <QIcon>
@@ -33,4 +34,5 @@ public:
 private:
     std::map<std::tuple<UINT, int, int>, std::unique_ptr<HICON__>> m_icons;
     std::map<UINT, std::unique_ptr<HICON__>> m_cursors;
+    std::map<UINT, std::vector<QImage>> m_decoded;
 };

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <map>
+#include <ctime>
 #include <mutex>
 
 namespace
@@ -26,6 +27,7 @@ struct SReleased
 {
     std::string Device;
     std::string Connection;
+    std::int64_t At = 0; // when our release took it down, seconds since 1970; 0 unknown
 };
 
 std::mutex g_releasedLock;
@@ -137,10 +139,14 @@ std::optional<SDhcpLease> CNetworkManager::Lease(const SDhcpLink& link) const
         return std::nullopt;
     if (device->Lease)
         return device->Lease;
-    if (ReleasedOf(link.Index) || IsDhcpWhenDown(*device))
+    const auto ours = ReleasedOf(link.Index);
+    if (ours || IsDhcpWhenDown(*device))
     {
         SDhcpLease released;
         released.Released = true;
+        // When our release took it down, as a released dhclient lease records it.
+        if (ours && ours->At != 0)
+            released.Obtained = released.Expires = ours->At;
         return released;
     }
     return std::nullopt;
@@ -155,7 +161,8 @@ DWORD CNetworkManager::Release(const SDhcpLink& link)
     if (device->ActiveConnection.empty())
         return before ? NO_ERROR : ERROR_NOT_FOUND;
     // Remembered first: once the connection is down nothing on the bus names it any more.
-    Remember(link.Index, SReleased{device->Path, device->Connection});
+    Remember(link.Index, SReleased{device->Path, device->Connection,
+                                   static_cast<std::int64_t>(std::time(nullptr))});
     const QString path = QString::fromStdString(device->Path);
     auto reply = CallSystemBus(
         QDBusMessage::createMethodCall(SERVICE, path, DEVICE, QStringLiteral("Disconnect")),
