@@ -122,12 +122,7 @@ networkd_start() { # IFACE...
 		qv_die "networkd did not come on the bus: $(tail -n 20 "$QV_RUN/networkd.log")"
 }
 
-networkd_stop() {
-	local pid
-	pid=$(cat "$QV_RUN/networkd.job" 2>/dev/null) || return 0
-	rm -f "$QV_RUN/networkd.job"
-	qv_stop_pids "$pid"
-}
+networkd_stop() { qv_job_stop networkd; }
 
 # --- NetworkManager ------------------------------------------------------------
 
@@ -218,12 +213,7 @@ nm_start() { # IFACE...
 		qv_die "NetworkManager did not come on the bus: $(tail -n 20 "$QV_RUN/nm.log")"
 }
 
-nm_stop() {
-	local pid
-	pid=$(cat "$QV_RUN/nm.job" 2>/dev/null) || return 0
-	rm -f "$QV_RUN/nm.job"
-	qv_stop_pids "$pid"
-}
+nm_stop() { qv_job_stop nm; }
 
 # --- polkit --------------------------------------------------------------------
 

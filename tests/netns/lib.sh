@@ -407,14 +407,17 @@ server_start() { # N [DNSMASQ_OPTION...]
 	qv_die "dnsmasq $n did not start: $(cat "$QV_RUN/server.$n.out" "$QV_RUN/server.$n.log" 2>/dev/null)"
 }
 
-server_stop() { # N
+# Stops the daemon whose pid a start function kept in $QV_RUN/JOB.job; nothing if none.
+qv_job_stop() { # JOB
 	local pid
-	pid=$(cat "$QV_RUN/server.$1.job" 2>/dev/null) || return 0
-	rm -f "$QV_RUN/server.$1.job"
+	pid=$(cat "$QV_RUN/$1.job" 2>/dev/null) || return 0
+	rm -f "$QV_RUN/$1.job"
 	qv_stop_pids "$pid"
 	wait "$pid" 2>/dev/null
 	return 0
 }
+
+server_stop() { qv_job_stop "server.$1"; } # N
 
 # The log starts over at every start only if the caller removes it.
 server_log() { cat "$QV_RUN/server.$1.log"; }
