@@ -3,7 +3,7 @@
 //
 // Usage: iphlp-read [--repeat N]   prints "iphlp MILLISECONDS" per run.
 #include "bench/timing.h"
-#include "platform/iphlp/iphlpapi.h"
+#include <iphlpapi.h>
 
 #include <algorithm>
 #include <memory>

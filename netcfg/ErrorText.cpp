@@ -1,6 +1,6 @@
 #include "netcfg/ErrorText.h"
 
-#include "platform/iphlp/iphlpapi.h"
+#include <iphlpapi.h>
 
 CString SystemErrorText(DWORD dwError)
 {

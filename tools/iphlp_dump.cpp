@@ -7,10 +7,10 @@
 // process that released it).
 #include "json_writer.h"
 #include "lease_command.h"
-#include "platform/iphlp/backend.h"
-#include "platform/iphlp/dbus_round_trips.h"
-#include "platform/iphlp/iphlpapi.h"
-#include "platform/iphlp/linux_backend.h"
+#include "api/backend.h"
+#include "system/dbus_call.h"
+#include <iphlpapi.h>
+#include "api/linux_backend.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,5 +1,5 @@
 #include "lease_command.h"
-#include "platform/iphlp/iphlpapi.h"
+#include <iphlpapi.h>
 
 #include <chrono>
 #include <cstddef>

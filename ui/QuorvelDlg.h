@@ -3,7 +3,7 @@
 
 #include "controls/Check.h"
 #include "platform/afx/afxwin.h"
-#include "platform/iphlp/iphlpapi.h"
+#include <iphlpapi.h>
 #include "res/resource.h"
 
 class CQuorvelDlg : public CDialog

@@ -1,6 +1,6 @@
 // The calls' contract as the program relies on it, run against the fake back end: size
 // query, one buffer, chaining, error numbers, and the snapshot kept between query and fill.
-#include "platform/iphlp/iphlpapi.h"
+#include <iphlpapi.h>
 #include "tests/support/fake_iphlp.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // GetManagedObjects as busctl printed it, Describe's JSON, a lease file, and dnsmasq's lease
 // line of the same exchange to check the times against.
 #include "fixture_tree.h"
-#include "platform/iphlp/dhcp_text.h"
-#include "platform/iphlp/networkd.h"
-#include "platform/iphlp/networkmanager.h"
+#include "system/text.h"
+#include "clients/networkd/networkd.h"
+#include "clients/networkmanager/networkmanager.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

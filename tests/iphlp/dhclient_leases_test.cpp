@@ -2,8 +2,8 @@
 // daemon on two links, restarted once, then one link released; and Debian ifupdown's
 // per-link file holding an infinite lease.
 #include "fixture_tree.h"
-#include "platform/iphlp/dhclient_leases.h"
-#include "platform/iphlp/dhcp_text.h"
+#include "clients/dhclient/dhclient_leases.h"
+#include "system/text.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // pid files and lease files, here laid out in fixture trees with the captured lease files
 // and command lines.
 #include "fixture_tree.h"
-#include "platform/iphlp/dhclient.h"
-#include "platform/iphlp/dhcp_clients.h"
-#include "platform/iphlp/dhcp_text.h"
+#include "clients/dhclient/dhclient.h"
+#include "clients/dhcp_clients.h"
+#include "system/text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The privileged helper takes exactly "release IFINDEX" or "renew IFINDEX" and refuses
 // everything else before it looks at anything; the built binary is run as pkexec would run it.
-#include "platform/iphlp/dhcp_helper.h"
+#include "helper/dhcp_helper.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -1,10 +1,9 @@
 // dhcpcd's lease file is the DHCP acknowledgement it received; the expectations come from
 // what dhcpcd itself printed for the same lease (`dhcpcd -U`, captured beside it).
 #include "fixture_tree.h"
-#include "platform/iphlp/dhcp_packet.h"
-#include "platform/iphlp/dhcp_text.h"
-#include "platform/iphlp/dhcpcd_dump.h"
-#include "platform/iphlp/system_files.h"
+#include "clients/dhcpcd/dhcpcd_lease.h"
+#include "system/text.h"
+#include "system/system_files.h"
 
 #include <gtest/gtest.h>
 

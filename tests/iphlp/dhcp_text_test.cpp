@@ -1,5 +1,5 @@
 // Dotted addresses as the records and the clients' files write them, in network order.
-#include "platform/iphlp/dhcp_text.h"
+#include "system/text.h"
 
 #include <gtest/gtest.h>
 

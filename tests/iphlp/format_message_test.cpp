@@ -1,4 +1,4 @@
-#include "platform/iphlp/iphlpapi.h"
+#include <iphlpapi.h>
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,9 @@
 // The host's files: resolv.conf (with systemd-resolved's stub and upstream list),
 // /etc/hosts, Samba's smb.conf, and the host record read from a whole fixture tree.
 #include "fixture_tree.h"
-#include "platform/iphlp/dhcp_text.h"
-#include "platform/iphlp/host_record.h"
-#include "platform/iphlp/hosts_file.h"
-#include "platform/iphlp/resolv_conf.h"
-#include "platform/iphlp/smb_conf.h"
+#include "system/text.h"
+#include "host/host_record.h"
+#include "host/resolv_conf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The command lines the layer gives the DHCP clients: every interface name stays an
 // operand (after "--" for dhcpcd; refused for dhclient when it would read as an option),
 // and commands to a running daemon repeat the files it was started with.
-#include "platform/iphlp/child_process.h"
-#include "platform/iphlp/dhclient_commands.h"
-#include "platform/iphlp/dhcpcd_commands.h"
-#include "platform/iphlp/interface_name.h"
-#include "platform/iphlp/iphlpapi.h"
+#include "system/child_process.h"
+#include "clients/dhclient/dhclient_commands.h"
+#include "clients/dhcpcd/dhcpcd_commands.h"
+#include "clients/dhcp_client.h"
+#include <iphlpapi.h>
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // its own, builds veth links, addresses and default routes with `ip`, and reads them back
 // through the public calls. Needs root; skips otherwise.
 #include "fixture_tree.h"
-#include "platform/iphlp/backend.h"
-#include "platform/iphlp/iphlpapi.h"
-#include "platform/iphlp/linux_backend.h"
+#include "api/backend.h"
+#include <iphlpapi.h>
+#include "api/linux_backend.h"
 
 #include <gtest/gtest.h>
 

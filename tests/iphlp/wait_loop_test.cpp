@@ -1,5 +1,5 @@
 // While the layer waits for a DHCP client, a window program keeps serving its events.
-#include "platform/iphlp/wait_loop.h"
+#include "system/wait_loop.h"
 
 #include <QCoreApplication>
 #include <QTimer>

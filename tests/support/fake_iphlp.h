@@ -7,7 +7,7 @@
 //   CIpHelperBackendGuard guard(fake);
 #pragma once
 
-#include "platform/iphlp/backend.h"
+#include "api/backend.h"
 
 #include <functional>
 #include <map>

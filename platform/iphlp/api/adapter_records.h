@@ -1,0 +1,36 @@
+// Joins the kernel's links, addresses and default routes with what the DHCP clients know
+// into one adapter record per link but loopback, in the kernel's order.
+#pragma once
+
+#include "api/backend.h"
+#include "clients/dhcp_clients.h"
+#include "kernel/netlink.h"
+#include "system/system_files.h"
+
+#include <cstdint>
+#include <vector>
+
+struct SClockReading
+{
+    std::int64_t Now = 0;                // seconds since 1970
+    std::int64_t UptimeCentiseconds = 0; // the clock of IFA_CACHEINFO's stamps
+};
+
+SClockReading ReadClock();
+
+// The adapter type for an ARPHRD_* link type.
+UINT AdapterType(unsigned linkType);
+
+SDhcpLink DhcpLink(const SNetlinkLink& link);
+bool IsLoopback(const SNetlinkLink& link);
+
+std::vector<SAdapterRecord> BuildAdapterRecords(const std::vector<SNetlinkLink>& links,
+                                                const std::vector<SNetlinkAddress>& addresses,
+                                                const std::vector<SNetlinkGateway>& gateways,
+                                                const CDhcpClients& dhcp, SClockReading clock);
+
+// Release and renewal as the calls see them: the entry's index picks the link, the client
+// that manages it (the one the adapter records name) does the work.
+using LeaseChange = DWORD (CDhcpClient::*)(const SDhcpLink&);
+
+DWORD ChangeLease(const CSystemFiles& files, ULONG index, LeaseChange change);

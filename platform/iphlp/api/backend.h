@@ -1,0 +1,106 @@
+// The seam under the IP Helper calls: everything they report comes from one back end,
+// the Linux one unless a test installs another. The calls themselves keep the contract
+// (size query, one buffer, chaining, error numbers); a back end only supplies records.
+#pragma once
+
+#include <iphlpapi.h>
+#include "system/result.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+// Records as plain values; strings are what the fixed-size record fields will hold.
+struct SIpAddressEntry
+{
+    std::string IpAddress;
+    std::string IpMask;
+};
+
+struct SHostRecord
+{
+    std::string HostName;
+    std::string DomainName;
+    std::vector<std::string> DnsServers; // none: the record's first entry is empty
+    UINT NodeType = BROADCAST_NODETYPE;
+    std::string ScopeId;
+    UINT EnableRouting = 0;
+    UINT EnableProxy = 0;
+    UINT EnableDns = 0;
+};
+
+struct SAdapterRecord
+{
+    std::string AdapterName;
+    std::string Description;
+    DWORD ComboIndex = 0;
+    UINT AddressLength = 0;
+    std::array<BYTE, MAX_ADAPTER_ADDRESS_LENGTH> Address{};
+    DWORD Index = 0;
+    UINT Type = MIB_IF_TYPE_OTHER;
+    UINT DhcpEnabled = 0;
+    std::vector<SIpAddressEntry> IpAddresses; // none: the record's first entry is empty
+    std::vector<std::string> Gateways;
+    std::string DhcpServer;
+    BOOL HaveWins = FALSE;
+    std::string PrimaryWinsServer;
+    std::string SecondaryWinsServer;
+    TIME32 LeaseObtained = 0;
+    TIME32 LeaseExpires = 0;
+};
+
+struct SInterfaceEntry
+{
+    ULONG Index = 0;
+    std::u16string Name;
+};
+
+enum class EIpHelperCall
+{
+    GetNetworkParams,
+    GetAdaptersInfo,
+    GetInterfaceInfo,
+    IpReleaseAddress,
+    IpRenewAddress,
+};
+
+class CIpHelperBackend
+{
+public:
+    virtual ~CIpHelperBackend() = default;
+
+    // Asked first on every call; a failure code answers the call at once.
+    virtual DWORD OnCall(EIpHelperCall call) { return NO_ERROR; }
+
+    virtual CResult<SHostRecord> ReadHost() = 0;
+    virtual CResult<std::vector<SAdapterRecord>> ReadAdapters() = 0;
+    virtual CResult<std::vector<SInterfaceEntry>> ReadInterfaces() = 0;
+    virtual DWORD Release(const IP_ADAPTER_INDEX_MAP& entry) = 0;
+    virtual DWORD Renew(const IP_ADAPTER_INDEX_MAP& entry) = 0;
+};
+
+// Installs a back end the caller keeps alive (nullptr: the system's own) and returns the
+// one it replaces (nullptr for the system's own). A size query's kept snapshot does not
+// survive the change.
+CIpHelperBackend* SetIpHelperBackend(CIpHelperBackend* backend);
+
+// Which back end answers the calls now, for the calls themselves.
+CIpHelperBackend& CurrentIpHelperBackend();
+
+// Changes whenever a back end is installed, so that nothing read from the old one is kept.
+unsigned IpHelperBackendGeneration();
+
+class CIpHelperBackendGuard
+{
+public:
+    explicit CIpHelperBackendGuard(CIpHelperBackend& backend)
+        : m_pPrevious(SetIpHelperBackend(&backend))
+    {
+    }
+    ~CIpHelperBackendGuard() { SetIpHelperBackend(m_pPrevious); }
+    CIpHelperBackendGuard(const CIpHelperBackendGuard&) = delete;
+    CIpHelperBackendGuard& operator=(const CIpHelperBackendGuard&) = delete;
+
+private:
+    CIpHelperBackend* m_pPrevious;
+};

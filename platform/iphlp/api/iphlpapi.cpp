@@ -1,0 +1,152 @@
+// The calls the program makes. A size query keeps the snapshot it measured for a short
+// while, so the fill that follows answers from the same records even if an interface came
+// or went in between; anything else takes a fresh snapshot.
+#include "api/backend.h"
+#include <iphlpapi.h>
+#include "api/record_writer.h"
+
+#include <chrono>
+#include <optional>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+constexpr auto KEEP_FOR = std::chrono::seconds(2);
+
+template <class T> struct SKeptSnapshot
+{
+    std::optional<T> Records;
+    unsigned Generation = 0;
+    Clock::time_point Taken;
+};
+
+// A query and its fill come from the same thread; other threads keep their own.
+thread_local SKeptSnapshot<SHostRecord> t_keptHost;
+thread_local SKeptSnapshot<std::vector<SAdapterRecord>> t_keptAdapters;
+thread_local SKeptSnapshot<std::vector<SInterfaceEntry>> t_keptInterfaces;
+
+template <class T> std::optional<T> TakeKept(SKeptSnapshot<T>& kept)
+{
+    std::optional<T> records;
+    records.swap(kept.Records);
+    if (records &&
+        (kept.Generation != IpHelperBackendGeneration() || Clock::now() - kept.Taken > KEEP_FOR))
+        records.reset();
+    return records;
+}
+
+template <class T> void Keep(SKeptSnapshot<T>& kept, T records)
+{
+    kept.Records = std::move(records);
+    kept.Generation = IpHelperBackendGeneration();
+    kept.Taken = Clock::now();
+}
+
+template <class T> struct SCallTraits
+{
+    EIpHelperCall Call;
+    CResult<T> (CIpHelperBackend::*Read)();
+    ULONG (*Size)(const T&);
+    void (*Write)(const T&, void*);
+    bool (*Empty)(const T&);
+    DWORD Overflow;
+};
+
+template <class T>
+DWORD AnswerCall(const SCallTraits<T>& traits, SKeptSnapshot<T>& kept, void* buffer, PULONG size)
+{
+    if (!size)
+        return ERROR_INVALID_PARAMETER;
+    std::optional<T> records = TakeKept(kept);
+    CIpHelperBackend& backend = CurrentIpHelperBackend();
+    if (const DWORD error = backend.OnCall(traits.Call))
+        return error;
+    if (!records)
+    {
+        CResult<T> fresh = (backend.*traits.Read)();
+        if (!fresh.Ok())
+            return fresh.Error();
+        records = std::move(fresh.Value());
+    }
+    if (traits.Empty(*records))
+        return ERROR_NO_DATA;
+    const ULONG needed = traits.Size(*records);
+    if (!buffer || *size < needed)
+    {
+        *size = needed;
+        Keep(kept, std::move(*records));
+        return traits.Overflow;
+    }
+    traits.Write(*records, buffer);
+    return NO_ERROR;
+}
+
+template <class T> bool IsEmpty(const T& records)
+{
+    return records.empty();
+}
+
+bool NeverEmpty(const SHostRecord&)
+{
+    return false;
+}
+
+const SCallTraits<SHostRecord> HOST_CALL = {EIpHelperCall::GetNetworkParams,
+                                            &CIpHelperBackend::ReadHost,
+                                            HostRecordSize,
+                                            WriteHostRecord,
+                                            NeverEmpty,
+                                            ERROR_BUFFER_OVERFLOW};
+const SCallTraits<std::vector<SAdapterRecord>> ADAPTERS_CALL = {EIpHelperCall::GetAdaptersInfo,
+                                                                &CIpHelperBackend::ReadAdapters,
+                                                                AdapterRecordsSize,
+                                                                WriteAdapterRecords,
+                                                                IsEmpty,
+                                                                ERROR_BUFFER_OVERFLOW};
+const SCallTraits<std::vector<SInterfaceEntry>> INTERFACES_CALL = {
+    EIpHelperCall::GetInterfaceInfo,
+    &CIpHelperBackend::ReadInterfaces,
+    InterfaceTableSize,
+    WriteInterfaceTable,
+    IsEmpty,
+    ERROR_INSUFFICIENT_BUFFER};
+
+DWORD ChangeLease(EIpHelperCall call,
+                  DWORD (CIpHelperBackend::*change)(const IP_ADAPTER_INDEX_MAP&),
+                  PIP_ADAPTER_INDEX_MAP entry)
+{
+    if (!entry)
+        return ERROR_INVALID_PARAMETER;
+    CIpHelperBackend& backend = CurrentIpHelperBackend();
+    if (const DWORD error = backend.OnCall(call))
+        return error;
+    return (backend.*change)(*entry);
+}
+
+} // namespace
+
+DWORD GetNetworkParams(PFIXED_INFO pFixedInfo, PULONG pOutBufLen)
+{
+    return AnswerCall(HOST_CALL, t_keptHost, pFixedInfo, pOutBufLen);
+}
+
+DWORD GetAdaptersInfo(PIP_ADAPTER_INFO pAdapterInfo, PULONG pOutBufLen)
+{
+    return AnswerCall(ADAPTERS_CALL, t_keptAdapters, pAdapterInfo, pOutBufLen);
+}
+
+DWORD GetInterfaceInfo(PIP_INTERFACE_INFO pIfTable, PULONG dwOutBufLen)
+{
+    return AnswerCall(INTERFACES_CALL, t_keptInterfaces, pIfTable, dwOutBufLen);
+}
+
+DWORD IpReleaseAddress(PIP_ADAPTER_INDEX_MAP AdapterInfo)
+{
+    return ChangeLease(EIpHelperCall::IpReleaseAddress, &CIpHelperBackend::Release, AdapterInfo);
+}
+
+DWORD IpRenewAddress(PIP_ADAPTER_INDEX_MAP AdapterInfo)
+{
+    return ChangeLease(EIpHelperCall::IpRenewAddress, &CIpHelperBackend::Renew, AdapterInfo);
+}

@@ -1,0 +1,52 @@
+// ISC dhclient: found running from /proc (its -lf argument and interface names) or from
+// the pid files of a bare start (/run/dhclient.pid) and of Debian's ifupdown
+// (/run/dhclient.IFACE.pid); leases from its text lease files.
+#pragma once
+
+#include "clients/dhclient/dhclient_leases.h"
+#include "clients/dhcp_client.h"
+#include "system/process_table.h"
+
+#include <unordered_map>
+#include <vector>
+
+class CDhclient : public CDhcpClient
+{
+public:
+    CDhclient(const CSystemFiles& files, const CProcessTable& processes);
+
+    std::string_view Name() const override { return "dhclient"; }
+    bool Manages(const SDhcpLink& link) const override;
+    std::optional<SDhcpLease> Lease(const SDhcpLink& link) const override;
+    std::optional<std::vector<std::string>> LeaseLinkNames() const override;
+
+    DWORD Release(const SDhcpLink& link) override;
+    DWORD Renew(const SDhcpLink& link) override;
+
+    struct SDaemon
+    {
+        int Pid = 0;
+        std::vector<std::string> Arguments;  // as started, program first
+        std::vector<std::string> Interfaces; // none: every broadcast link
+        std::string LeaseFile;
+    };
+    // What a dhclient command line says; nullopt for one-shot commands (-r, -x) and DHCPv6.
+    static std::optional<SDaemon> DaemonFromArguments(const std::vector<std::string>& arguments);
+
+private:
+    const SDaemon* DaemonFor(const SDhcpLink& link) const;
+    std::string LeaseFileFor(const SDhcpLink& link) const;
+    const std::vector<SDhclientLease>* Leases(const std::string& file) const;
+    const SDaemon* DaemonWithPidFile(const std::string& pidFile) const;
+    // The options to repeat to the client for a link that has no daemon now.
+    std::vector<std::string> OptionsWithoutDaemon(const SDhcpLink& link) const;
+    // The links a daemon keeps once it no longer serves the released one.
+    std::vector<std::string> OthersOf(const SDaemon& daemon, const SDhcpLink& link) const;
+    // The link's lease as the file says now, not as the snapshot read it.
+    std::optional<SDhcpLease> FreshLease(const SDhcpLink& link, const std::string& file) const;
+
+    CSystemFiles m_files;
+
+    std::vector<SDaemon> m_daemons;
+    std::unordered_map<std::string, std::vector<SDhclientLease>> m_leaseFiles; // by path
+};

@@ -1,0 +1,165 @@
+// Releasing and renewing through ISC dhclient. It has no control socket and no renew
+// command: a renewal stops the daemon without releasing and starts it again with the same
+// command line, and the lease file tells when the new lease is bound.
+#include "system/child_process.h"
+#include "system/client_limits.h"
+#include "clients/dhclient/dhclient.h"
+#include "clients/dhclient/dhclient_commands.h"
+#include "kernel/link_state.h"
+#include "clients/released_links.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace
+{
+
+const std::vector<std::string> PROGRAM_PATHS = {"/usr/sbin/dhclient", "/sbin/dhclient"};
+
+void AddOnce(std::vector<std::string>& names, const std::string& name)
+{
+    if (std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(name);
+}
+
+} // namespace
+
+const CDhclient::SDaemon* CDhclient::DaemonWithPidFile(const std::string& pidFile) const
+{
+    for (const SDaemon& daemon : m_daemons)
+        if (DhclientPidFile(DhclientOptions(daemon.Arguments)) == pidFile)
+            return &daemon;
+    return nullptr;
+}
+
+std::vector<std::string> CDhclient::OptionsWithoutDaemon(const SDhcpLink& link) const
+{
+    if (const auto released = FindRelease(link.Index, link.Name);
+        released && released->Client == Name())
+        return released->Restart;
+    const auto own = DhclientFileOptions(link.Name);
+    return Leases(DhclientLeaseFile(own)) ? own : std::vector<std::string>{};
+}
+
+std::vector<std::string> CDhclient::OthersOf(const SDaemon& daemon, const SDhcpLink& link) const
+{
+    std::vector<std::string> others;
+    if (!daemon.Interfaces.empty())
+    {
+        for (const std::string& name : daemon.Interfaces)
+            if (name != link.Name)
+                AddOnce(others, name);
+        return others;
+    }
+    // A daemon of every link: the ones it holds a lease for, by name.
+    if (const auto* leases = Leases(daemon.LeaseFile))
+        for (const SDhclientLease& block : *leases)
+            if (block.Interface != link.Name && IsDhclientSafeName(block.Interface))
+                if (const auto current = CurrentDhclientLease(*leases, block.Interface);
+                    current && !current->Released)
+                    AddOnce(others, block.Interface);
+    return others;
+}
+
+std::optional<SDhcpLease> CDhclient::FreshLease(const SDhcpLink& link,
+                                                const std::string& file) const
+{
+    const std::optional<std::string> text = m_files.Read(file);
+    return text ? CurrentDhclientLease(ParseDhclientLeases(*text), link.Name) : std::nullopt;
+}
+
+DWORD CDhclient::Release(const SDhcpLink& link)
+{
+    if (!IsDhclientSafeName(link.Name))
+        return ERROR_INVALID_NAME;
+    const auto program = FindProgram(PROGRAM_PATHS);
+    if (!program)
+        return ERROR_NOT_SUPPORTED;
+    const SDaemon* daemon = DaemonFor(link);
+    const std::optional<SDhcpLease> lease = Lease(link);
+    if (!daemon && (!lease || lease->Released))
+        return NO_ERROR; // nothing is held
+
+    const std::vector<std::string> options =
+        daemon ? DhclientOptions(daemon->Arguments) : OptionsWithoutDaemon(link);
+    const std::vector<std::string> others =
+        daemon ? OthersOf(*daemon, link) : std::vector<std::string>{};
+    RememberRelease({link.Index, link.Name, std::string(Name()), options});
+    if (const DWORD error =
+            ErrorOfRun(RunProgram(DhclientRelease(*program, options, link.Name), RELEASE_LIMIT)))
+        return error;
+    // -r stopped the daemon of every link it served; the others keep theirs.
+    if (!others.empty())
+        if (const DWORD error =
+                ErrorOfRun(RunProgram(DhclientStart(*program, options, others), COMMAND_LIMIT)))
+            return error;
+
+    const std::string leaseFile = DhclientLeaseFile(options);
+    const bool released = WaitUntil(
+        [&]
+        {
+            const auto now = FreshLease(link, leaseFile);
+            return (!now || now->Released) &&
+                   (!lease || !lease->Address ||
+                    LinkHasAddress(link.Index, *lease->Address) == false);
+        },
+        COMMAND_LIMIT);
+    return released ? NO_ERROR : ERROR_GEN_FAILURE;
+}
+
+DWORD CDhclient::Renew(const SDhcpLink& link)
+{
+    if (!IsDhclientSafeName(link.Name))
+        return ERROR_INVALID_NAME;
+    const auto program = FindProgram(PROGRAM_PATHS);
+    if (!program)
+        return ERROR_NOT_SUPPORTED;
+
+    const SDaemon* daemon = DaemonFor(link);
+    std::vector<std::string> options;
+    std::vector<std::string> interfaces;
+    if (daemon)
+    {
+        options = DhclientOptions(daemon->Arguments);
+        interfaces = daemon->Interfaces;
+    }
+    else
+    {
+        options = OptionsWithoutDaemon(link);
+        // A daemon of the same pid file serving other links takes this one in: one pid file
+        // never names two daemons, and no link gets a second one.
+        daemon = DaemonWithPidFile(DhclientPidFile(options));
+        if (daemon)
+        {
+            options = DhclientOptions(daemon->Arguments);
+            interfaces = daemon->Interfaces;
+        }
+        if (!daemon || !interfaces.empty())
+            AddOnce(interfaces, link.Name);
+    }
+
+    if (daemon)
+    {
+        if (const DWORD error =
+                ErrorOfRun(RunProgram(DhclientStop(*program, options), COMMAND_LIMIT)))
+            return error;
+        if (!WaitUntil([&] { return !IsProcessAlive(daemon->Pid); }, COMMAND_LIMIT))
+            return ERROR_GEN_FAILURE;
+    }
+    const std::string leaseFile = DhclientLeaseFile(options);
+    const std::int64_t since = std::time(nullptr);
+    if (const DWORD error =
+            ErrorOfRun(RunProgram(DhclientStart(*program, options, interfaces), COMMAND_LIMIT)))
+        return error;
+    const bool renewed = WaitUntil(
+        [&]
+        {
+            const auto now = FreshLease(link, leaseFile);
+            return now && !now->Released && now->Obtained && *now->Obtained >= since;
+        },
+        RENEW_LIMIT);
+    if (!renewed)
+        return ERROR_TIMEOUT;
+    ForgetRelease(link.Index);
+    return NO_ERROR;
+}

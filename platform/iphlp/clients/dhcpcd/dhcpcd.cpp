@@ -1,0 +1,131 @@
+#include "clients/dhcpcd/dhcpcd.h"
+#include "system/child_process.h"
+#include "clients/dhcpcd/dhcpcd_lease.h"
+#include "system/client_limits.h"
+#include "clients/released_links.h"
+
+namespace
+{
+
+constexpr std::string_view RUN_FOLDER = "/run/dhcpcd";
+constexpr std::string_view LEASE_FOLDER = "/var/lib/dhcpcd";
+
+} // namespace
+
+std::string DhcpcdLeaseFile(std::string_view name)
+{
+    return std::string(LEASE_FOLDER) + "/" + std::string(name) + ".lease";
+}
+
+namespace
+{
+
+struct SPidFileName
+{
+    std::string Interface;
+    std::string Family;
+};
+
+// "IFACE-4.pid" and "IFACE.pid" name IPv4 daemons; "IFACE-6.pid" does not.
+std::optional<SPidFileName> PidFileInterface(std::string_view file)
+{
+    if (!file.ends_with(".pid") || file.ends_with("-6.pid"))
+        return std::nullopt;
+    file.remove_suffix(4);
+    std::string family;
+    if (file.ends_with("-4"))
+    {
+        file.remove_suffix(2);
+        family = "-4";
+    }
+    if (file.empty())
+        return std::nullopt;
+    return SPidFileName{std::string(file), family};
+}
+
+std::string Title(const CProcessTable& processes, int pid)
+{
+    for (const SProcess& process : processes.Processes())
+        if (process.Pid == pid)
+        {
+            std::string title;
+            for (const std::string& argument : process.Arguments)
+                title += argument + " ";
+            return title;
+        }
+    return {};
+}
+
+} // namespace
+
+CDhcpcd::CDhcpcd(const CSystemFiles& files, const CProcessTable& processes) : m_files(files)
+{
+    const std::string folder(RUN_FOLDER);
+    for (const std::string& file : files.List(RUN_FOLDER))
+    {
+        const auto pid = file == "pid" || file.ends_with(".pid")
+                             ? processes.PidFromFile(folder + "/" + file)
+                             : std::nullopt;
+        if (!pid || !processes.IsRunningHere(*pid))
+            continue;
+        if (file == "pid")
+            m_manager = SDhcpcdDaemon{true, DhcpcdFamilyFromTitle({Title(processes, *pid)}),
+                                      folder + "/sock", *pid};
+        else if (const auto name = PidFileInterface(file))
+            m_running[name->Interface] = SDhcpcdDaemon{
+                false, name->Family, folder + "/" + name->Interface + name->Family + ".sock", *pid};
+    }
+    constexpr std::string_view suffix = ".lease";
+    for (const std::string& file : files.List(LEASE_FOLDER))
+        if (file.size() > suffix.size() && file.ends_with(suffix))
+            m_leases.insert(file.substr(0, file.size() - suffix.size()));
+}
+
+bool CDhcpcd::Manages(const SDhcpLink& link) const
+{
+    return m_running.count(link.Name) || (m_manager && m_leases.count(link.Name));
+}
+
+std::optional<std::vector<std::string>> CDhcpcd::LeaseLinkNames() const
+{
+    return std::vector<std::string>(m_leases.begin(), m_leases.end());
+}
+
+std::optional<SDhcpLease> CDhcpcd::Lease(const SDhcpLink& link) const
+{
+    if (!m_leases.count(link.Name))
+    {
+        // dhcpcd forgets a lease it gave back; say when it was given back, as dhclient's
+        // lease file does, rather than leave no time at all.
+        const std::optional<SReleasedLink> released = FindRelease(link.Index, link.Name);
+        if (!released || released->Client != Name())
+            return std::nullopt;
+        SDhcpLease lease;
+        lease.Released = true;
+        lease.Obtained = lease.Expires = released->ReleasedAt;
+        return lease;
+    }
+    const std::string path = DhcpcdLeaseFile(link.Name);
+    const auto written = m_files.ModifiedAt(path);
+    if (!written)
+        return std::nullopt;
+    const auto bytes = m_files.Read(path);
+    if (!bytes)
+        return LeaseFromDaemon(link, *written);
+    return ParseDhcpLeasePacket(
+        {reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()}, *written);
+}
+
+std::optional<SDhcpLease> CDhcpcd::LeaseFromDaemon(const SDhcpLink& link,
+                                                   std::int64_t written) const
+{
+    // Only the real system has a daemon to ask; a fixture tree has files alone.
+    const std::optional<SDhcpcdDaemon> daemon = DaemonFor(link);
+    const auto program = FindProgram({"/usr/sbin/dhcpcd", "/sbin/dhcpcd"});
+    if (!m_files.IsRealRoot() || !daemon || !program)
+        return std::nullopt;
+    const SProgramRun run = RunProgram(DhcpcdDumpCommand(*program, *daemon, link.Name), DUMP_LIMIT);
+    if (!run.Started || run.ExitCode != 0)
+        return std::nullopt;
+    return ParseDhcpcdDump(run.Output, written);
+}

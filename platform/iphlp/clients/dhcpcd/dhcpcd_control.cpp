@@ -1,0 +1,135 @@
+// Releasing and renewing through dhcpcd. Its commands return before the daemon acts, so
+// each one is followed by waiting for what it should have changed: the lease file gone
+// and its address off the link, or a lease file written after the command.
+#include "system/child_process.h"
+#include "system/client_limits.h"
+#include "clients/dhcpcd/dhcpcd.h"
+#include "clients/dhcpcd/dhcpcd_socket.h"
+#include "kernel/link_state.h"
+#include "clients/released_links.h"
+#include "system/system_error.h"
+
+#include <signal.h>
+
+#include <cerrno>
+
+namespace
+{
+
+const std::vector<std::string> PROGRAM_PATHS = {"/usr/sbin/dhcpcd", "/sbin/dhcpcd"};
+constexpr std::chrono::milliseconds ASK_AGAIN_AFTER{1000};
+
+bool LeaseWrittenSince(const std::string& leaseFile, std::int64_t since)
+{
+    const auto written = ModifiedNanoseconds(leaseFile);
+    return written && *written >= since;
+}
+
+} // namespace
+
+std::optional<SDhcpcdDaemon> CDhcpcd::DaemonFor(const SDhcpLink& link) const
+{
+    if (const auto own = m_running.find(link.Name); own != m_running.end())
+        return own->second;
+    return m_manager;
+}
+
+DWORD CDhcpcd::Release(const SDhcpLink& link)
+{
+    const auto program = FindProgram(PROGRAM_PATHS);
+    const std::optional<SDhcpcdDaemon> daemon = DaemonFor(link);
+    if (!program)
+        return ERROR_NOT_SUPPORTED;
+    if (!daemon)
+        return FindRelease(link.Index, link.Name) ? NO_ERROR : ERROR_NOT_SUPPORTED;
+
+    const std::string leaseFile = m_files.Path(DhcpcdLeaseFile(link.Name));
+    const std::optional<SDhcpLease> lease = Lease(link);
+    // The daemon rewrote its command line; what starts it again is its family and the
+    // configuration file it names when asked.
+    std::vector<std::string> restart;
+    if (!daemon->Manager)
+        restart = DhcpcdStart(*program, daemon->Family,
+                              AskDhcpcdConfigFile(daemon->Socket).value_or(""), link.Name);
+    RememberRelease({link.Index, link.Name, std::string(Name()), restart});
+
+    const DWORD sent =
+        daemon->Manager
+            ? SendDhcpcdCommand(daemon->Socket, DhcpcdManagerRelease(link.Name))
+            : ErrorOfRun(RunProgram(DhcpcdRelease(*program, *daemon, link.Name), RELEASE_LIMIT));
+    if (sent != NO_ERROR)
+        return sent;
+    const bool released = WaitUntil(
+        [&]
+        {
+            if (ModifiedNanoseconds(leaseFile))
+                return false;
+            return !lease || !lease->Address ||
+                   LinkHasAddress(link.Index, *lease->Address) == false;
+        },
+        COMMAND_LIMIT);
+    return released ? NO_ERROR : ERROR_TIMEOUT;
+}
+
+DWORD CDhcpcd::Renew(const SDhcpLink& link)
+{
+    if (const std::optional<SDhcpcdDaemon> daemon = DaemonFor(link))
+        return RenewRunning(link, *daemon);
+    const std::optional<SReleasedLink> released = FindRelease(link.Index, link.Name);
+    if (!released || released->Restart.empty())
+        return ERROR_NOT_SUPPORTED;
+    return Restart(link, released->Restart);
+}
+
+DWORD CDhcpcd::RenewRunning(const SDhcpLink& link, const SDhcpcdDaemon& daemon)
+{
+    const std::string leaseFile = m_files.Path(DhcpcdLeaseFile(link.Name));
+    const std::int64_t since = NowNanoseconds();
+    // SIGUSR1 renews every lease the daemon holds, as its own tool does for a daemon of one
+    // link. The control socket would name the link, but dhcpcd 9.4's privilege-separated
+    // control proxy serves one connection in a daemon's life and refuses every later one;
+    // it stays for a link a manager released, which no signal brings back.
+    const bool bySignal = !daemon.Manager || ModifiedNanoseconds(leaseFile).has_value();
+    const auto ask = [&]
+    {
+        return bySignal ? (::kill(daemon.Pid, SIGUSR1) == 0 ? NO_ERROR : ErrorFromErrno(errno))
+                        : SendDhcpcdCommand(daemon.Socket, DhcpcdRebindMessage(link.Name));
+    };
+    if (const DWORD error = ask())
+        return error;
+    // A daemon that just bound, or is still running its hooks, lets a signal pass without
+    // renewing: ask again while no new lease comes.
+    auto asked = std::chrono::steady_clock::now();
+    const bool renewed = WaitUntil(
+        [&]
+        {
+            if (LeaseWrittenSince(leaseFile, since))
+                return true;
+            if (bySignal && std::chrono::steady_clock::now() - asked > ASK_AGAIN_AFTER)
+            {
+                ask();
+                asked = std::chrono::steady_clock::now();
+            }
+            return false;
+        },
+        RENEW_LIMIT);
+    if (!renewed)
+        return ERROR_TIMEOUT;
+    ForgetRelease(link.Index);
+    return NO_ERROR;
+}
+
+DWORD CDhcpcd::Restart(const SDhcpLink& link, const std::vector<std::string>& command)
+{
+    const std::string leaseFile = m_files.Path(DhcpcdLeaseFile(link.Name));
+    const std::int64_t since = NowNanoseconds();
+    // dhcpcd goes to the background once bound, or after falling back to a link-local
+    // address when no server answers.
+    const SProgramRun run = RunProgram(command, RENEW_LIMIT);
+    if (const DWORD error = ErrorOfRun(run))
+        return error;
+    if (!WaitUntil([&] { return LeaseWrittenSince(leaseFile, since); }, Milliseconds(500)))
+        return ERROR_TIMEOUT;
+    ForgetRelease(link.Index);
+    return NO_ERROR;
+}

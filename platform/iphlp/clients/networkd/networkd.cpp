@@ -1,0 +1,116 @@
+#include "clients/networkd/networkd.h"
+#include "system/dbus_call.h"
+#include "system/wait_loop.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+
+namespace
+{
+
+const QString SERVICE = QStringLiteral("org.freedesktop.network1");
+const QString MANAGER_PATH = QStringLiteral("/org/freedesktop/network1");
+const QString MANAGER = QStringLiteral("org.freedesktop.network1.Manager");
+
+constexpr auto RENEW_WAIT = std::chrono::seconds(10);
+
+std::string Describe()
+{
+    auto reply = CallSystemBus(
+        QDBusMessage::createMethodCall(SERVICE, MANAGER_PATH, MANAGER, QStringLiteral("Describe")),
+        DBUS_READ_TIMEOUT_MS);
+    if (!reply.Ok() || reply.Value().size() != 1)
+        return {};
+    return reply.Value().front().toString().toStdString();
+}
+
+// The lease file's change time to the nanosecond: a renewal within the same second as the
+// bind still shows.
+std::optional<timespec> WrittenAt(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return st.st_mtim;
+}
+
+bool Later(const std::optional<timespec>& now, const std::optional<timespec>& before)
+{
+    if (!now)
+        return false;
+    if (!before)
+        return true;
+    return now->tv_sec != before->tv_sec ? now->tv_sec > before->tv_sec
+                                         : now->tv_nsec > before->tv_nsec;
+}
+
+} // namespace
+
+std::string NetworkdLeaseFile(int index)
+{
+    return "/run/systemd/netif/leases/" + std::to_string(index);
+}
+
+CNetworkd::CNetworkd(const CSystemFiles& files) : CNetworkd(files, Describe()) {}
+
+CNetworkd::CNetworkd(const CSystemFiles& files, std::string_view describe)
+    : m_files(files), m_links(NetworkdLinks(describe))
+{
+}
+
+const SNetworkdLink* CNetworkd::LinkOf(const SDhcpLink& link) const
+{
+    for (const SNetworkdLink& candidate : m_links)
+        if (candidate.Index == link.Index && candidate.Name == link.Name)
+            return &candidate;
+    return nullptr;
+}
+
+bool CNetworkd::Manages(const SDhcpLink& link) const
+{
+    const SNetworkdLink* own = LinkOf(link);
+    if (!own || !NetworkdConfigures(*own))
+        return false;
+    if (own->HasDhcp4Address || m_files.Read(NetworkdLeaseFile(link.Index)))
+        return true;
+    // Still asking, or the server is gone: the .network file says whether it is DHCP's.
+    const auto network = m_files.Read(own->NetworkFile);
+    return network && NetworkFileWantsDhcp4(*network);
+}
+
+std::optional<SDhcpLease> CNetworkd::Lease(const SDhcpLink& link) const
+{
+    const std::string path = NetworkdLeaseFile(link.Index);
+    const auto text = m_files.Read(path);
+    if (!text)
+        return std::nullopt;
+    return NetworkdLease(*text, m_files.ModifiedAt(path));
+}
+
+DWORD CNetworkd::Renew(const SDhcpLink& link)
+{
+    const std::string lease = m_files.Path(NetworkdLeaseFile(link.Index));
+    const auto before = WrittenAt(lease);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(SERVICE, MANAGER_PATH, MANAGER, QStringLiteral("RenewLink"));
+    call << link.Index;
+    auto reply = CallSystemBus(call, DBUS_ACTION_TIMEOUT_MS);
+    if (!reply.Ok())
+        return reply.Error();
+    // Renew only sends the request; networkd writes the lease file when the server answers.
+    if (!WaitUntil([&] { return Later(WrittenAt(lease), before); }, RENEW_WAIT))
+        return ERROR_TIMEOUT;
+    return NO_ERROR;
+}
+
+std::optional<std::vector<std::string>> CNetworkd::LeaseLinkNames() const
+{
+    std::vector<std::string> names;
+    for (const SNetworkdLink& link : m_links)
+        if (NetworkdConfigures(link))
+            names.push_back(link.Name);
+    return names;
+}

@@ -1,0 +1,35 @@
+// NetworkManager: the devices it runs a DHCPv4 client on and their leases, all read with one
+// GetManagedObjects call per snapshot. It has no release and no renew of its own: release
+// takes the device's connection down (Device.Disconnect), renew activates the connection
+// again (Manager.ActivateConnection); NetworkManager asks polkit, so a desktop user may.
+#pragma once
+
+#include "clients/dhcp_client.h"
+#include "clients/networkmanager/networkmanager_objects.h"
+
+#include <map>
+#include <vector>
+
+class CNetworkManager : public CDhcpClient
+{
+public:
+    // Asks the bus; a NetworkManager that is not there manages nothing.
+    CNetworkManager();
+    // From an answer read elsewhere; asks the bus for nothing more.
+    explicit CNetworkManager(const CDbusObjects& objects);
+
+    std::string_view Name() const override { return "NetworkManager"; }
+    bool Manages(const SDhcpLink& link) const override;
+    std::optional<SDhcpLease> Lease(const SDhcpLink& link) const override;
+    std::optional<std::vector<std::string>> LeaseLinkNames() const override;
+    DWORD Release(const SDhcpLink& link) override;
+    DWORD Renew(const SDhcpLink& link) override;
+
+private:
+    const SNmDevice* DeviceOf(const SDhcpLink& link) const;
+    bool IsDhcpWhenDown(const SNmDevice& device) const;
+
+    bool m_bOnBus = false;
+    std::vector<SNmDevice> m_devices;
+    mutable std::map<std::string, bool> m_dhcpProfiles; // profile path -> runs DHCPv4
+};

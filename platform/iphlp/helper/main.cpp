@@ -1,0 +1,47 @@
+// Releases or renews one interface's DHCP lease for a desktop user whose DHCP client
+// (dhclient, dhcpcd) needs root. Started by pkexec once polkit agreed; accepts exactly
+// "release IFINDEX" or "renew IFINDEX" for an interface the kernel knows, and does nothing
+// but that one call of the layer.
+#include "helper/dhcp_helper.h"
+#include <iphlpapi.h>
+#include "api/linux_backend.h"
+
+#include <net/if.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const auto request = ParseHelperArguments(arguments);
+    if (!request)
+    {
+        std::fprintf(stderr, "usage: quorvel-dhcp-helper release|renew IFINDEX\n");
+        return HelperExitCode(ERROR_INVALID_PARAMETER);
+    }
+    char name[IF_NAMESIZE] = {};
+    if (!if_indextoname(request->Index, name))
+    {
+        std::fprintf(stderr, "quorvel-dhcp-helper: no interface with index %lu\n",
+                     static_cast<unsigned long>(request->Index));
+        return HelperExitCode(ERROR_NOT_FOUND);
+    }
+    // Without root the layer would hand the call straight back to pkexec.
+    if (::geteuid() != 0)
+    {
+        std::fprintf(stderr, "quorvel-dhcp-helper: must run as root (through pkexec)\n");
+        return HelperExitCode(ERROR_ACCESS_DENIED);
+    }
+    IP_ADAPTER_INDEX_MAP entry{};
+    entry.Index = request->Index;
+    const std::u16string wide = InterfaceNameUtf16(name);
+    wide.copy(entry.Name, MAX_ADAPTER_NAME - 1);
+    const DWORD result = request->Action == ELeaseAction::Release ? IpReleaseAddress(&entry)
+                                                                  : IpRenewAddress(&entry);
+    if (result != NO_ERROR)
+        std::fprintf(stderr, "quorvel-dhcp-helper: %s %s failed with error %lu\n",
+                     arguments[0].data(), name, static_cast<unsigned long>(result));
+    return HelperExitCode(result);
+}

@@ -1,0 +1,117 @@
+// The IP Helper calls and records the program reads, over Linux.
+// Field names and sizes follow what the program expects of the records.
+#pragma once
+
+#include <wintypes.h>
+
+constexpr int MAX_HOSTNAME_LEN = 128;
+constexpr int MAX_DOMAIN_NAME_LEN = 128;
+constexpr int MAX_SCOPE_ID_LEN = 256;
+constexpr int MAX_ADAPTER_NAME_LENGTH = 256;
+constexpr int MAX_ADAPTER_DESCRIPTION_LENGTH = 128;
+constexpr int MAX_ADAPTER_ADDRESS_LENGTH = 8;
+constexpr int MAX_ADAPTER_NAME = 128;
+
+constexpr UINT BROADCAST_NODETYPE = 1;
+constexpr UINT PEER_TO_PEER_NODETYPE = 2;
+constexpr UINT MIXED_NODETYPE = 4;
+constexpr UINT HYBRID_NODETYPE = 8;
+
+constexpr UINT MIB_IF_TYPE_OTHER = 1;
+constexpr UINT MIB_IF_TYPE_ETHERNET = 6;
+constexpr UINT MIB_IF_TYPE_TOKENRING = 9;
+constexpr UINT MIB_IF_TYPE_FDDI = 15;
+constexpr UINT MIB_IF_TYPE_PPP = 23;
+constexpr UINT MIB_IF_TYPE_LOOPBACK = 24;
+constexpr UINT MIB_IF_TYPE_SLIP = 28;
+
+struct IP_ADDRESS_STRING
+{
+    char String[4 * 4];
+};
+using IP_MASK_STRING = IP_ADDRESS_STRING;
+
+struct IP_ADDR_STRING
+{
+    IP_ADDR_STRING* Next;
+    IP_ADDRESS_STRING IpAddress;
+    IP_MASK_STRING IpMask;
+    DWORD Context;
+};
+using PIP_ADDR_STRING = IP_ADDR_STRING*;
+
+struct FIXED_INFO
+{
+    char HostName[MAX_HOSTNAME_LEN + 4];
+    char DomainName[MAX_DOMAIN_NAME_LEN + 4];
+    PIP_ADDR_STRING CurrentDnsServer;
+    IP_ADDR_STRING DnsServerList;
+    UINT NodeType;
+    char ScopeId[MAX_SCOPE_ID_LEN + 4];
+    UINT EnableRouting;
+    UINT EnableProxy;
+    UINT EnableDns;
+};
+using PFIXED_INFO = FIXED_INFO*;
+
+// An infinite lease holds LeaseExpires = LEASE_TIME_INFINITE (the last second the
+// 32-bit field can hold), never 0.
+constexpr DWORD LEASE_TIME_INFINITE = 0xFFFFFFFFu;
+
+struct IP_ADAPTER_INFO
+{
+    IP_ADAPTER_INFO* Next;
+    DWORD ComboIndex;
+    char AdapterName[MAX_ADAPTER_NAME_LENGTH + 4];
+    char Description[MAX_ADAPTER_DESCRIPTION_LENGTH + 4];
+    UINT AddressLength;
+    BYTE Address[MAX_ADAPTER_ADDRESS_LENGTH];
+    DWORD Index;
+    UINT Type;
+    UINT DhcpEnabled;
+    PIP_ADDR_STRING CurrentIpAddress;
+    IP_ADDR_STRING IpAddressList;
+    IP_ADDR_STRING GatewayList;
+    IP_ADDR_STRING DhcpServer;
+    BOOL HaveWins;
+    IP_ADDR_STRING PrimaryWinsServer;
+    IP_ADDR_STRING SecondaryWinsServer;
+    TIME32 LeaseObtained; // seconds since 1970, 32 bits as the record holds them
+    TIME32 LeaseExpires;
+};
+using PIP_ADAPTER_INFO = IP_ADAPTER_INFO*;
+
+struct IP_ADAPTER_INDEX_MAP
+{
+    ULONG Index;
+    WCHAR Name[MAX_ADAPTER_NAME];
+};
+using PIP_ADAPTER_INDEX_MAP = IP_ADAPTER_INDEX_MAP*;
+
+struct IP_INTERFACE_INFO
+{
+    LONG NumAdapters;
+    IP_ADAPTER_INDEX_MAP Adapter[1];
+};
+using PIP_INTERFACE_INFO = IP_INTERFACE_INFO*;
+
+static_assert(sizeof(IP_INTERFACE_INFO) == 264, "header and one entry");
+
+DWORD GetNetworkParams(PFIXED_INFO pFixedInfo, PULONG pOutBufLen);
+DWORD GetAdaptersInfo(PIP_ADAPTER_INFO pAdapterInfo, PULONG pOutBufLen);
+DWORD GetInterfaceInfo(PIP_INTERFACE_INFO pIfTable, PULONG dwOutBufLen);
+DWORD IpReleaseAddress(PIP_ADAPTER_INDEX_MAP AdapterInfo);
+DWORD IpRenewAddress(PIP_ADAPTER_INDEX_MAP AdapterInfo);
+
+// System message texts.
+constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x00000100;
+constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
+constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
+constexpr DWORD LANG_USER_DEFAULT = 0x0400;
+using HLOCAL = void*;
+
+// With FORMAT_MESSAGE_ALLOCATE_BUFFER, lpBuffer is really a char** that receives a buffer
+// the caller frees with LocalFree. Returns the text's length, 0 when there is no text.
+DWORD FormatMessageA(DWORD dwFlags, const void* lpSource, DWORD dwMessageId, DWORD dwLanguageId,
+                     LPSTR lpBuffer, DWORD nSize, void* Arguments);
+HLOCAL LocalFree(HLOCAL hMem);

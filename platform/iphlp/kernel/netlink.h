@@ -1,0 +1,67 @@
+// The kernel's view of links, IPv4 addresses and IPv4 default routes: one rtnetlink dump
+// each, in the kernel's order.
+#pragma once
+
+#include "system/result.h"
+
+#include <linux/if_addr.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct mnl_socket;
+
+struct SNetlinkLink
+{
+    int Index = 0;
+    unsigned Type = 0;  // ARPHRD_*
+    unsigned Flags = 0; // IFF_*
+    std::string Name;
+    std::vector<std::uint8_t> Address;
+};
+
+struct SNetlinkAddress
+{
+    int Index = 0;
+    std::uint32_t Address = 0; // network order
+    unsigned PrefixLength = 0;
+    std::optional<ifa_cacheinfo> CacheInfo;
+};
+
+// A default route of the main table through one gateway (each hop of a multipath route).
+struct SNetlinkGateway
+{
+    int Index = 0;
+    std::uint32_t Gateway = 0; // network order
+    std::uint32_t Priority = 0;
+};
+
+class CNetlink
+{
+public:
+    static CResult<CNetlink> Open();
+
+    CResult<std::vector<SNetlinkLink>> DumpLinks();
+    // One link by name; nullopt when there is none of that name.
+    CResult<std::optional<SNetlinkLink>> GetLink(const std::string& name);
+    CResult<std::vector<SNetlinkAddress>> DumpAddresses();
+    CResult<std::vector<SNetlinkGateway>> DumpDefaultGateways();
+
+private:
+    using SocketPtr = std::unique_ptr<mnl_socket, int (*)(mnl_socket*)>;
+    explicit CNetlink(SocketPtr socket);
+
+    // Sends the request and hands every answer to parse; returns a system error number.
+    template <class Parse> DWORD Dump(struct nlmsghdr* request, Parse parse, bool& interrupted);
+    // A dump the kernel marks as interrupted by a change is asked again.
+    template <class T, class Parse>
+    CResult<std::vector<T>> DumpAll(struct nlmsghdr* request, Parse parse);
+
+    SocketPtr m_socket;
+    unsigned m_nPortId = 0;
+    unsigned m_nSequence = 0;
+    std::vector<char> m_buffer;
+};

@@ -1,0 +1,138 @@
+#include "system/child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+const char* const CLEAN_ENVIRONMENT[] = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LANG=C", nullptr};
+
+namespace
+{
+
+class CFd
+{
+public:
+    explicit CFd(int fd = -1) : m_fd(fd) {}
+    ~CFd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CFd(const CFd&) = delete;
+    CFd& operator=(const CFd&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The output goes to a nameless file, not a pipe: a daemon the program forks keeps it
+// open, and would die of a broken pipe writing to it after we stopped reading.
+int OutputFile()
+{
+    const int fd = ::open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    return fd >= 0 ? fd : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+}
+
+std::string ReadOutput(int fd)
+{
+    std::string output;
+    char chunk[4096];
+    ssize_t n;
+    off_t offset = 0;
+    while (output.size() < 65536 && (n = ::pread(fd, chunk, sizeof chunk, offset)) > 0)
+    {
+        output.append(chunk, static_cast<std::size_t>(n));
+        offset += n;
+    }
+    return output;
+}
+
+bool Reaped(pid_t pid, int& status)
+{
+    return ::waitpid(pid, &status, WNOHANG) == pid;
+}
+
+} // namespace
+
+std::optional<std::string> FindProgram(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths)
+        if (!path.empty() && path.front() == '/' && ::access(path.c_str(), X_OK) == 0)
+            return path;
+    return std::nullopt;
+}
+
+SProgramRun RunProgram(const std::vector<std::string>& arguments, Milliseconds limit)
+{
+    SProgramRun run;
+    if (arguments.empty() || arguments.front().empty() || arguments.front().front() != '/')
+        return run;
+    const CFd output(OutputFile());
+    if (output.Get() < 0)
+        return run;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, output.Get(), 1);
+    posix_spawn_file_actions_adddup2(&actions, output.Get(), 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // A program that forks a daemon must not hand it our signal settings.
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int error = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(),
+                                    const_cast<char* const*>(CLEAN_ENVIRONMENT));
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0)
+        return run;
+    run.Started = true;
+
+    int status = 0;
+    const bool exited = WaitUntil([&] { return Reaped(pid, status); }, limit);
+    if (!exited)
+    {
+        run.TimedOut = true;
+        ::kill(pid, SIGTERM);
+        if (!WaitUntil([&] { return Reaped(pid, status); }, Milliseconds(1000)))
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        run.Output = ReadOutput(output.Get());
+        return run;
+    }
+    run.Output = ReadOutput(output.Get());
+    if (WIFEXITED(status))
+        run.ExitCode = WEXITSTATUS(status);
+    return run;
+}
+
+DWORD ErrorOfRun(const SProgramRun& run)
+{
+    if (!run.Started)
+        return ERROR_NOT_SUPPORTED;
+    if (run.TimedOut)
+        return ERROR_TIMEOUT;
+    if (run.ExitCode == 0)
+        return NO_ERROR;
+    // Both clients say so in these words (LANG=C) when they are not run as root.
+    for (const char* refusal : {"Permission denied", "not permitted"})
+        if (run.Output.find(refusal) != std::string::npos)
+            return ERROR_ACCESS_DENIED;
+    return ERROR_GEN_FAILURE;
+}
