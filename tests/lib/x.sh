@@ -72,6 +72,7 @@ window_geometry() { # WIN
 
 QV_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 QV_SOURCE_DIR=$(cd "$QV_LIB_DIR/../.." && pwd)
+QV_START_DIR=$PWD
 
 # The number of a resource symbol (IDD_..., IDC_...) of the program; a number stays as it is.
 resource_id() { # NAME|NUMBER
@@ -85,12 +86,17 @@ resource_id() { # NAME|NUMBER
 	echo "$id"
 }
 
-# The tool that prints a template's control rectangles (tests/lib/dialog_rects.cpp): ctest
-# names it in QV_DIALOG_RECTS; run by hand, the one in build/ is taken.
+# The tool that prints a template's control rectangles (tests/lib/dialog_rects.cpp), at the
+# top of the build folder: ctest runs a test inside that folder; run by hand, build/ is taken.
+# QV_DIALOG_RECTS names another.
 dialog_rects() { # DIALOG
-	local tool=${QV_DIALOG_RECTS:-$QV_SOURCE_DIR/build/dialog-rects}
-	need_built "$tool"
-	"$tool" "$(resource_id "$1")"
+	local tool=${QV_DIALOG_RECTS:-} dir=$QV_START_DIR
+	while [ -z "$tool" ] && [ "$dir" != / ]; do
+		[ -f "$dir/CMakeCache.txt" ] && tool=$dir/dialog-rects
+		dir=$(dirname "$dir")
+	done
+	need_built "${tool:-$QV_SOURCE_DIR/build/dialog-rects}"
+	"${tool:-$QV_SOURCE_DIR/build/dialog-rects}" "$(resource_id "$1")"
 }
 
 # Where the centre of control ID of template DIALOG lies in window WIN, which shows that
