@@ -88,15 +88,20 @@ at_exit() { # SHELL_COMMAND
 	QV_AT_EXIT+=("$1")
 }
 
-qv_run_at_exit() {
-	QV_EXIT_STATUS=$?
+# Runs the registered commands now, once; for a script whose own EXIT trap replaced ours.
+run_at_exit_now() {
 	local i
-	set +e
-	trap - EXIT
 	for ((i = ${#QV_AT_EXIT[@]} - 1; i >= 0; i--)); do
 		eval "${QV_AT_EXIT[i]}"
 	done
 	QV_AT_EXIT=()
+}
+
+qv_run_at_exit() {
+	QV_EXIT_STATUS=$?
+	set +e
+	trap - EXIT
+	run_at_exit_now
 	exit "$QV_EXIT_STATUS"
 }
 trap qv_run_at_exit EXIT
