@@ -83,16 +83,19 @@ qv_done_or_gone() { "${@:2}" || proc_gone "$1"; }
 # Shell commands run when the script exits, last registered first, whatever the exit status;
 # QV_EXIT_STATUS holds that status meanwhile. Scripts register here instead of setting an
 # EXIT trap of their own, which would replace this one.
+# A subshell ( ... ) that registers gets the trap too, and runs only its own commands.
 QV_AT_EXIT=()
 at_exit() { # SHELL_COMMAND
-	QV_AT_EXIT+=("$1")
+	QV_AT_EXIT+=("$BASHPID:$1")
+	trap qv_run_at_exit EXIT
 }
 
 # Runs the registered commands now, once; for a script whose own EXIT trap replaced ours.
 run_at_exit_now() {
-	local i
+	local i entry
 	for ((i = ${#QV_AT_EXIT[@]} - 1; i >= 0; i--)); do
-		eval "${QV_AT_EXIT[i]}"
+		entry=${QV_AT_EXIT[i]}
+		[ "${entry%%:*}" = "$BASHPID" ] && eval "${entry#*:}"
 	done
 	QV_AT_EXIT=()
 }
@@ -104,7 +107,6 @@ qv_run_at_exit() {
 	run_at_exit_now
 	exit "$QV_EXIT_STATUS"
 }
-trap qv_run_at_exit EXIT
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
