@@ -79,8 +79,8 @@ QV_NETWORKD=/lib/systemd/systemd-networkd
 # Starts networkd with DHCPv4 on the given links; it leaves every other link alone.
 networkd_start() { # IFACE...
 	local ifc pid net=$QV_RUN/networkd
-	[ -x "$QV_NETWORKD" ] || skip "systemd-networkd not installed"
-	id systemd-network >/dev/null 2>&1 || skip "no systemd-network user"
+	[ -x "$QV_NETWORKD" ] || fail "systemd-networkd is not installed (systemd; scripts/deps.sh test installs it)"
+	id systemd-network >/dev/null 2>&1 || fail "no systemd-network user (systemd makes it)"
 	mkdir -p "$net/network" "$net/conf"
 	for ifc in "$@"; do
 		cat >"$net/network/50-$ifc.network" <<-EOF
@@ -121,7 +121,7 @@ networkd_stop() { qv_job_stop networkd; }
 # --- NetworkManager ------------------------------------------------------------
 
 # The unpacked package tree, fetched once into QV_NM_CACHE; skips when it cannot
-# be had.
+# be downloaded (no package source), fails when what came does not run.
 qv_nm_tree() {
 	local cache=${QV_NM_CACHE:?QV_NM_CACHE not set} debs deb
 	mkdir -p "$cache"
@@ -137,7 +137,7 @@ qv_nm_tree() {
 		rm -rf "$cache/root.new"
 		mkdir -p "$cache/root.new"
 		for deb in "$debs"/*.deb; do
-			dpkg-deb -x "$deb" "$cache/root.new" || skip "cannot unpack $deb"
+			dpkg-deb -x "$deb" "$cache/root.new" || fail "cannot unpack $deb"
 		done
 		rm -rf "$cache/root"
 		mv "$cache/root.new" "$cache/root"
@@ -146,7 +146,7 @@ qv_nm_tree() {
 	QV_NM_ROOT=$cache/root
 	QV_NM_LIBS=$QV_NM_ROOT/usr/lib/x86_64-linux-gnu
 	LD_LIBRARY_PATH=$QV_NM_LIBS "$QV_NM_ROOT/usr/sbin/NetworkManager" --version >/dev/null 2>&1 ||
-		skip "the unpacked NetworkManager does not run: $(LD_LIBRARY_PATH=$QV_NM_LIBS ldd "$QV_NM_ROOT/usr/sbin/NetworkManager" | grep 'not found')"
+		fail "the unpacked NetworkManager does not run: $(LD_LIBRARY_PATH=$QV_NM_LIBS ldd "$QV_NM_ROOT/usr/sbin/NetworkManager" | grep 'not found')"
 }
 
 # A DHCP connection profile for IFACE (file name = connection id); extra lines
