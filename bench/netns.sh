@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Network namespaces for the benchmarks: N ifb links, each up with an IPv4 address of its
 # own /24, and a default route through the first. Source it and call bench_netns_cleanup
 # before the shell exits.
@@ -28,8 +29,7 @@ bench_netns_create() { # NAME COUNT
 # Waits until the kernel has no work left from bringing the links up: no tentative address
 # and multicast reports sent (they go out a second or two after a link comes up).
 bench_netns_settle() { # NAME
-  local i
-  for i in $(seq 50); do
+  for _ in $(seq 50); do
     [ -z "$(ip -n "$1" -6 addr show tentative)" ] && break
     sleep 0.1
   done

@@ -33,7 +33,7 @@ measure() { # N
 		qv_bus_start
 		nm_start "${names[@]}"
 		for ((i = 0; i < n; i++)); do
-			wait_for_address "vc$i" 60 "$(qv_net "$i")." || qv_die "NetworkManager got no lease on vc$i"
+			wait_for_address "vc$i" 60 "$(qv_net "$i")." || fail "NetworkManager got no lease on vc$i"
 		done
 		in_client "$dump" --repeat "$REPEAT" 2>&1 >/dev/null | tail -n 1
 	)

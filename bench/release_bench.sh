@@ -17,8 +17,8 @@ qv_add_pair 0
 qv_add_pair 1
 server_start 0
 server_start 1
-dhclient_start vc0 || qv_die "dhclient got no lease"
-dhcpcd_start vc1 || qv_die "dhcpcd got no lease"
+dhclient_start vc0 || fail "dhclient got no lease"
+dhcpcd_start vc1 || fail "dhcpcd got no lease"
 i0=$(qv_ifindex vc0)
 i1=$(qv_ifindex vc1)
 dhc=(-v -cf "$QV_RUN/dhclient.conf" -pf /run/dhclient.vc0.pid -lf /var/lib/dhcp/dhclient.vc0.leases)
@@ -39,8 +39,9 @@ layer() { # KEY... -- ARGS
 	while [ "$1" != -- ]; do keys+=("$1"); shift; done
 	shift
 	while read -r line; do
+		# shellcheck disable=SC2086 # the fields, split on purpose
 		set -- $line
-		[ "$3" = 0 ] || qv_die "layer call $1 $2 answered $3"
+		[ "$3" = 0 ] || fail "layer call $1 $2 answered $3"
 		record "${keys[$k]}" "$4"
 		k=$((k + 1))
 	done < <(in_client "$dump" "$@" | grep -E '^(release|renew) ')
@@ -49,7 +50,7 @@ direct() { # KEY CMD...
 	local key=$1 t
 	shift
 	t=$EPOCHREALTIME
-	in_client "$@" >>"$QV_RUN/bench.direct.log" 2>&1 || qv_die "direct $key failed: $*"
+	in_client "$@" >>"$QV_RUN/bench.direct.log" 2>&1 || fail "direct $key failed: $*"
 	record "$key" "$(ms_since "$t" "$entry")"
 }
 wait_written_since() { # FILE EPOCH
@@ -74,7 +75,7 @@ for _ in $(seq "$rounds"); do
 	t=$EPOCHREALTIME
 	in_client dhclient -x "${dhc[@]}" >/dev/null 2>&1
 	in_client dhclient -1 "${dhc[@]}" vc0 >/dev/null 2>&1
-	record dhclient.renew.direct "$(ms_since "$t" $(awk -v e="$entry" 'BEGIN { print 2 * e }'))"
+	record dhclient.renew.direct "$(ms_since "$t" "$(awk -v e="$entry" 'BEGIN { print 2 * e }')")"
 
 	layer dhcpcd.release.layer dhcpcd.start.layer -- --release "$i1" --renew "$i1"
 	sleep 2 # a daemon that just bound lets a renewal pass
@@ -85,7 +86,7 @@ for _ in $(seq "$rounds"); do
 	sleep 2
 	t=$EPOCHREALTIME
 	in_client dhcpcd -4 -N -- vc1 >/dev/null 2>&1
-	wait_written_since "$lease1" "$t" || qv_die "dhcpcd -N wrote no lease"
+	wait_written_since "$lease1" "$t" || fail "dhcpcd -N wrote no lease"
 	record dhcpcd.renew.direct "$(ms_since "$t" "$entry")"
 	sleep 2
 done

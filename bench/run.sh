@@ -24,7 +24,9 @@ done
 out=$bin/last-run
 rm -rf "$out"
 mkdir -p "$out"
-scratch=$(mktemp -d)
+# shellcheck source=../tests/lib/lib.sh
+source "$source_dir/tests/lib/lib.sh"
+scratch=$QV_TMP
 # The dialogs keep their settings and runtime files out of the user's own.
 export XDG_CONFIG_HOME=$scratch/config XDG_RUNTIME_DIR=$scratch/runtime
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
@@ -34,20 +36,14 @@ source "$here/netns.sh"
 platform=${BENCH_PLATFORM:-xcb}
 if [ "$platform" = xcb ] && command -v Xvfb >/dev/null && command -v openbox >/dev/null &&
   command -v xdotool >/dev/null; then
-  source "$source_dir/tests/e2e/xsession.sh"
-  xsession_start
+  x_start
   platform_text="xcb on Xvfb with openbox"
 else
   platform=offscreen
   export QT_QPA_PLATFORM=offscreen
   platform_text="offscreen"
 fi
-cleanup() {
-  bench_netns_cleanup
-  if declare -F xsession_stop >/dev/null; then xsession_stop; fi
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+at_exit bench_netns_cleanup
 
 # median LABEL FILE [FIELD]: the median of a field (the second) of the lines labelled LABEL.
 median() {
@@ -84,10 +80,11 @@ read_bench() { # NAMESPACE COUNT
   *) k=4 kc=2 ;;
   esac
   for _ in $(seq "$rounds"); do
-    in_ns "$ns" "$bin/iphlp-read" --repeat "$k" >>"$out/read-$n.txt"
-    in_ns "$ns" "$bin/netlink-floor" --repeat "$k" >>"$out/read-$n.txt"
-    in_ns "$ns" "$bin/spawn-timer" --repeat "$kc" ip ip -j addr show + ip -j -4 route show \
-      >>"$out/read-$n.txt"
+    {
+      in_ns "$ns" "$bin/iphlp-read" --repeat "$k"
+      in_ns "$ns" "$bin/netlink-floor" --repeat "$k"
+      in_ns "$ns" "$bin/spawn-timer" --repeat "$kc" ip ip -j addr show + ip -j -4 route show
+    } >>"$out/read-$n.txt"
   done
 }
 

@@ -15,8 +15,8 @@ test_pkgs=(
   googletest libgtest-dev python3
   xvfb openbox xdotool x11-utils imagemagick
   at-spi2-core python3-pyatspi dbus-x11
-  dnsmasq-base isc-dhcp-client dhcpcd-base iproute2 util-linux procps
-  clang-format
+  dnsmasq-base isc-dhcp-client dhcpcd-base iproute2 util-linux procps systemd
+  clang-format shellcheck
 )
 
 want=("${run_pkgs[@]}")

@@ -4,13 +4,13 @@
 # Usage: dialog_test.sh QUORVEL ARTIFACT_DIR
 set -euo pipefail
 app=$1 artifacts=$2
-here=$(dirname "$0")
-source "$here/xsession.sh"
+# shellcheck source=../lib/lib.sh
+source "$(dirname "$0")/../lib/lib.sh"
+need_built "$app"
+need_tools import
 mkdir -p "$artifacts"
-fail() { echo "FAIL: $*"; exit 1; }
-
-config=$(mktemp -d)
-trap 'rm -rf "$config"; xsession_stop' EXIT
+config=$QV_TMP/config
+mkdir -p "$config"
 
 # No display: one line on stderr, exit status 1, no core dump.
 set +e
@@ -21,14 +21,14 @@ set -e
 [ "$(printf '%s\n' "$err" | wc -l)" -eq 1 ] || fail "without a display it printed: $err"
 echo "no display: $err"
 
-xsession_start
-XDG_CONFIG_HOME="$config" "$app" 2>>"$artifacts/app.log" &
-APP_PID=$!
+x_start
+start_bg "$artifacts/app.log" env XDG_CONFIG_HOME="$config" "$app"
+app_pid=$BG_PID
 win=$(wait_window "IP Configuration" 15) || fail "the dialog did not appear"
 sleep 0.5
 import -window root "$artifacts/dialog.png"
 
-eval "$(xdotool getwindowgeometry --shell "$win")"
+window_geometry "$win"
 read -r sw sh < <(xdotool getdisplaygeometry)
 cx=$((X + WIDTH / 2)) cy=$((Y + HEIGHT / 2))
 echo "window ${WIDTH}x${HEIGHT} at $X,$Y on ${sw}x${sh}"
@@ -37,15 +37,13 @@ echo "window ${WIDTH}x${HEIGHT} at $X,$Y on ${sw}x${sh}"
 [ $((cy - sh / 2)) -ge -40 ] && [ $((cy - sh / 2)) -le 40 ] || fail "not centred vertically"
 
 xdotool windowactivate --sync "$win" key --clearmodifiers Escape
-wait_exit "$APP_PID" 10 || fail "Esc did not end the process"
-APP_PID=""
+wait_exit "$app_pid" 10 || fail "Esc did not end the process"
 [ -z "$(ls -A "$config")" ] || fail "something was stored: $(ls -R "$config")"
 
 # Alt+F4 goes through the window manager's close; the process ends the same way.
-XDG_CONFIG_HOME="$config" "$app" 2>>"$artifacts/app.log" &
-APP_PID=$!
+start_bg "$artifacts/app.log" env XDG_CONFIG_HOME="$config" "$app"
+app_pid=$BG_PID
 win=$(wait_window "IP Configuration" 15) || fail "the dialog did not appear again"
 xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
-wait_exit "$APP_PID" 10 || fail "Alt+F4 did not end the process"
-APP_PID=""
+wait_exit "$app_pid" 10 || fail "Alt+F4 did not end the process"
 echo "PASS: dialog opened centred, closed by Esc and Alt+F4; screenshot in $artifacts/dialog.png"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The desktop's network daemons for the integration tests, in the client host of
 # lib.sh: a private system bus, systemd-networkd and NetworkManager. Source it
 # after lib.sh and call the functions after qv_init.
@@ -19,7 +20,7 @@ QV_NM_DEBS=(network-manager libbluetooth3 libmm-glib0 libndp0 libteamdctl0)
 qv_bus_start() {
 	local dir=$QV_RUN/bus sock=$QV_C_RUN/dbus/system_bus_socket pid _
 	mkdir -p "$dir/system.d" "$QV_C_RUN/dbus"
-	command -v dbus-daemon >/dev/null || qv_skip "dbus-daemon not installed"
+	need_tools dbus-daemon dbus-send busctl
 	# The machine's policies (system.d) plus the run's own; no activation, no
 	# user switch, no pid file, no syslog.
 	sed -e "s|<listen>.*</listen>|<listen>unix:path=$sock</listen>|" \
@@ -30,36 +31,29 @@ qv_bus_start() {
 	qv_in_client_bg dbus-daemon --nofork --nopidfile --config-file="$dir/system.conf" \
 		>>"$QV_RUN/bus.log" 2>&1 &
 	pid=$!
-	qv_record_pid "$pid"
+	proc_track "$pid"
 	export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$sock
-	for _ in $(seq 100); do
-		dbus-send --system --print-reply --dest=org.freedesktop.DBus / \
-			org.freedesktop.DBus.GetId >/dev/null 2>&1 && return 0
-		qv_gone "$pid" && break
-		sleep 0.05
-	done
-	qv_die "private system bus did not start: $(cat "$QV_RUN/bus.log")"
+	poll_alive 5 "$pid" qv_bus_answers && return 0
+	fail "private system bus did not start: $(cat "$QV_RUN/bus.log")"
+}
+
+qv_bus_answers() {
+	dbus-send --system --print-reply --dest=org.freedesktop.DBus / \
+		org.freedesktop.DBus.GetId >/dev/null 2>&1
 }
 
 qv_bus_has() { # NAME
 	busctl --system status "$1" >/dev/null 2>&1
 }
 
-qv_bus_wait_name() { # NAME TIMEOUT
-	local deadline
-	deadline=$(qv_deadline_ms "$2")
-	while ! qv_bus_has "$1"; do
-		[ "$(qv_now_ms)" -ge "$deadline" ] && return 1
-		sleep 0.05
-	done
-}
+qv_bus_wait_name() { poll "$2" qv_bus_has "$1"; } # NAME TIMEOUT
 
 # Only as a background job (`qv_in_client_bg CMD... &`): in_client, but $! is
 # then the program's own pid (nsenter, unshare and sh exec it), not that of a
 # subshell.
 qv_in_client_bg() {
 	[ "$(readlink "/proc/$QV_HOLDER/ns/mnt" 2>/dev/null)" = "$QV_MNT_ID" ] ||
-		qv_die "client host is gone"
+		fail "client host is gone"
 	exec nsenter -t "$QV_HOLDER" -m -n -u --wd=/ -- "$@"
 }
 
@@ -85,8 +79,8 @@ QV_NETWORKD=/lib/systemd/systemd-networkd
 # Starts networkd with DHCPv4 on the given links; it leaves every other link alone.
 networkd_start() { # IFACE...
 	local ifc pid net=$QV_RUN/networkd
-	[ -x "$QV_NETWORKD" ] || qv_skip "systemd-networkd not installed"
-	id systemd-network >/dev/null 2>&1 || qv_skip "no systemd-network user"
+	[ -x "$QV_NETWORKD" ] || fail "systemd-networkd is not installed (systemd; scripts/deps.sh test installs it)"
+	id systemd-network >/dev/null 2>&1 || fail "no systemd-network user (systemd makes it)"
 	mkdir -p "$net/network" "$net/conf"
 	for ifc in "$@"; do
 		cat >"$net/network/50-$ifc.network" <<-EOF
@@ -116,10 +110,10 @@ networkd_start() { # IFACE...
 		mount --bind '"$net/conf"' /etc/systemd/networkd.conf.d
 	' env SYSTEMD_LOG_LEVEL=debug "$QV_NETWORKD" >>"$QV_RUN/networkd.log" 2>&1 &
 	pid=$!
-	qv_record_pid "$pid"
+	proc_track "$pid"
 	echo "$pid" >"$QV_RUN/networkd.job"
 	qv_bus_wait_name org.freedesktop.network1 10 ||
-		qv_die "networkd did not come on the bus: $(tail -n 20 "$QV_RUN/networkd.log")"
+		fail "networkd did not come on the bus: $(tail -n 20 "$QV_RUN/networkd.log")"
 }
 
 networkd_stop() { qv_job_stop networkd; }
@@ -127,23 +121,23 @@ networkd_stop() { qv_job_stop networkd; }
 # --- NetworkManager ------------------------------------------------------------
 
 # The unpacked package tree, fetched once into QV_NM_CACHE; skips when it cannot
-# be had.
+# be downloaded (no package source), fails when what came does not run.
 qv_nm_tree() {
 	local cache=${QV_NM_CACHE:?QV_NM_CACHE not set} debs deb
 	mkdir -p "$cache"
 	cache=$(cd "$cache" && pwd)
 	if [ ! -x "$cache/root/usr/sbin/NetworkManager" ]; then
-		command -v apt-get >/dev/null || qv_skip "no apt-get to fetch NetworkManager"
+		command -v apt-get >/dev/null || skip "no apt-get to fetch NetworkManager"
 		debs=$(mktemp -d "$QV_RUN/debs.XXXXXX")
 		chmod 755 "$debs"
 		(cd "$debs" && apt-get download -q "${QV_NM_DEBS[@]}") >>"$QV_RUN/apt.log" 2>&1 ||
 			{ apt-get update -q >>"$QV_RUN/apt.log" 2>&1 &&
 				(cd "$debs" && apt-get download -q "${QV_NM_DEBS[@]}") >>"$QV_RUN/apt.log" 2>&1; } ||
-			qv_skip "cannot download NetworkManager: $(tail -n 3 "$QV_RUN/apt.log")"
+			skip "cannot download NetworkManager: $(tail -n 3 "$QV_RUN/apt.log")"
 		rm -rf "$cache/root.new"
 		mkdir -p "$cache/root.new"
 		for deb in "$debs"/*.deb; do
-			dpkg-deb -x "$deb" "$cache/root.new" || qv_skip "cannot unpack $deb"
+			dpkg-deb -x "$deb" "$cache/root.new" || fail "cannot unpack $deb"
 		done
 		rm -rf "$cache/root"
 		mv "$cache/root.new" "$cache/root"
@@ -152,7 +146,7 @@ qv_nm_tree() {
 	QV_NM_ROOT=$cache/root
 	QV_NM_LIBS=$QV_NM_ROOT/usr/lib/x86_64-linux-gnu
 	LD_LIBRARY_PATH=$QV_NM_LIBS "$QV_NM_ROOT/usr/sbin/NetworkManager" --version >/dev/null 2>&1 ||
-		qv_skip "the unpacked NetworkManager does not run: $(LD_LIBRARY_PATH=$QV_NM_LIBS ldd "$QV_NM_ROOT/usr/sbin/NetworkManager" | grep 'not found')"
+		fail "the unpacked NetworkManager does not run: $(LD_LIBRARY_PATH=$QV_NM_LIBS ldd "$QV_NM_ROOT/usr/sbin/NetworkManager" | grep 'not found')"
 }
 
 # A DHCP connection profile for IFACE (file name = connection id); extra lines
@@ -207,10 +201,10 @@ nm_start() { # IFACE...
 		--state-file="$nm/var-lib/NetworkManager/NetworkManager.state" \
 		>>"$QV_RUN/nm.log" 2>&1 &
 	pid=$!
-	qv_record_pid "$pid"
+	proc_track "$pid"
 	echo "$pid" >"$QV_RUN/nm.job"
 	qv_bus_wait_name org.freedesktop.NetworkManager 15 ||
-		qv_die "NetworkManager did not come on the bus: $(tail -n 20 "$QV_RUN/nm.log")"
+		fail "NetworkManager did not come on the bus: $(tail -n 20 "$QV_RUN/nm.log")"
 }
 
 nm_stop() { qv_job_stop nm; }
@@ -222,7 +216,7 @@ nm_stop() { qv_job_stop nm; }
 polkit_start() { # RULES [POLICY_FILE...]
 	local rules=$1 pol=$QV_RUN/polkit pid
 	shift
-	[ -x /usr/lib/polkit-1/polkitd ] || qv_skip "polkitd not installed"
+	[ -x /usr/lib/polkit-1/polkitd ] || fail "polkitd is not installed (scripts/deps.sh installs pkexec, which brings it)"
 	mkdir -p "$pol/actions"
 	cp /usr/share/polkit-1/actions/*.policy "$pol/actions/"
 	[ $# -eq 0 ] || cp "$@" "$pol/actions/"
@@ -233,9 +227,9 @@ polkit_start() { # RULES [POLICY_FILE...]
 		mount --bind '"$pol/actions"' /usr/share/polkit-1/actions
 	' /usr/lib/polkit-1/polkitd --no-debug >>"$QV_RUN/polkit.log" 2>&1 &
 	pid=$!
-	qv_record_pid "$pid"
+	proc_track "$pid"
 	qv_bus_wait_name org.freedesktop.PolicyKit1 10 ||
-		qv_die "polkitd did not come on the bus: $(tail -n 20 "$QV_RUN/polkit.log")"
+		fail "polkitd did not come on the bus: $(tail -n 20 "$QV_RUN/polkit.log")"
 }
 
 # Replaces the test's rules; polkitd reloads them when the folder changes.

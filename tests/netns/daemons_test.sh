@@ -11,10 +11,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 dump=${1:?usage: daemons_test.sh PATH_TO_IPHLP_DUMP NM_CACHE}
-[ -x "$dump" ] || { echo "SKIP: $dump not built"; exit 77; }
-dump=$(realpath "$dump")
 # shellcheck source=lib.sh
 . "$here/lib.sh"
+need_built "$dump"
+dump=$(realpath "$dump")
 # shellcheck source=daemons.sh
 . "$here/daemons.sh"
 QV_NM_CACHE=${2:?usage: daemons_test.sh PATH_TO_IPHLP_DUMP NM_CACHE}
@@ -28,14 +28,12 @@ done
 qv_bus_start
 networkd_start vc3
 nm_start vc4
-wait_for_address vc3 15 "$(qv_net 3)." || qv_die "networkd got no lease on vc3"
-wait_for_address vc4 30 "$(qv_net 4)." || qv_die "NetworkManager got no lease on vc4"
+wait_for_address vc3 15 "$(qv_net 3)." || fail "networkd got no lease on vc3"
+wait_for_address vc4 30 "$(qv_net 4)." || fail "NetworkManager got no lease on vc4"
 
-status=0
-fail() {
-	echo "FAIL: $*"
-	status=1
-}
+# The dumps the checks read, when one failed.
+# shellcheck disable=SC2016 # expanded at exit
+at_exit '[ "$QV_EXIT_STATUS" = 1 ] && for f in "$QV_RUN"/*.json; do echo "---- ${f##*/}: $(cat "$f")"; done'
 
 # Runs iphlp-dump in the client host (as USER unless root): with --release or
 # --renew INDEX it calls that and then reads, as the dialog does, in one process.
@@ -100,14 +98,10 @@ server_mark() { wc -l <"$QV_RUN/server.$1.log"; }
 server_since() { tail -n +"$(($2 + 1))" "$QV_RUN/server.$1.log" | grep -E 'DHCP[A-Z]+\(' || true; }
 
 # Waits until dnsmasq's lease line for pair N shows another expiry than OLD.
-server_wait_new_expiry() { # N OLD TIMEOUT
-	local deadline
-	deadline=$(qv_deadline_ms "$3")
-	while [ "$(server_lease_of "$1" "$(qv_client_mac "$1")" | cut -d' ' -f1)" = "$2" ]; do
-		[ "$(qv_now_ms)" -ge "$deadline" ] && return 1
-		sleep 0.05
-	done
+server_expiry_is_not() { # N OLD
+	[ "$(server_lease_of "$1" "$(qv_client_mac "$1")" | cut -d' ' -f1)" != "$2" ]
 }
+server_wait_new_expiry() { poll "$3" server_expiry_is_not "$1" "$2"; } # N OLD TIMEOUT
 
 # --- reading ---------------------------------------------------------------------
 for user in root nobody; do
@@ -176,9 +170,9 @@ check_adapter renew-active.4 4 bound
 # --- a daemon that does not answer: nothing managed, the read waits once ----------
 nm=$(cat "$QV_RUN/nm.job")
 kill -STOP "$nm"
-start=$(qv_now_ms)
+start=$(now_ms)
 run_dump stuck root
-elapsed=$(($(qv_now_ms) - start))
+elapsed=$(($(now_ms) - start))
 kill -CONT "$nm"
 python3 - "$QV_RUN/stuck.json" "$idx4" <<-'EOF' || fail "a stopped NetworkManager still manages vc4: $(cat "$QV_RUN/stuck.json")"
 	import json, sys
@@ -191,9 +185,9 @@ EOF
 # --- no daemon on the bus: nothing managed, and quickly ----------------------------
 nm_stop
 networkd_stop
-start=$(qv_now_ms)
+start=$(now_ms)
 run_dump gone root
-elapsed=$(($(qv_now_ms) - start))
+elapsed=$(($(now_ms) - start))
 python3 - "$QV_RUN/gone.json" "$idx3" "$idx4" <<-'EOF' || fail "after the daemons stopped: $(cat "$QV_RUN/gone.json")"
 	import json, sys
 	adapters = {a["Index"]: a for a in json.load(open(sys.argv[1]))["adapters"]}
@@ -201,8 +195,4 @@ python3 - "$QV_RUN/gone.json" "$idx3" "$idx4" <<-'EOF' || fail "after the daemon
 EOF
 # Each daemon is asked once with a 1 s limit; a missing one answers at once.
 [ "$elapsed" -lt 1500 ] || fail "reading without the daemons took $elapsed ms"
-
-if [ $status -ne 0 ]; then
-	for f in "$QV_RUN"/*.json; do echo "---- ${f##*/}: $(cat "$f")"; done
-fi
-exit $status
+echo "PASS: networkd and NetworkManager leases read, released and renewed"

@@ -13,15 +13,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 usage="usage: desktop_test.sh PATH_TO_IPHLP_DUMP PATH_TO_HELPER NM_CACHE"
 dump=${1:?$usage}
 helper=${2:?$usage}
-for f in "$dump" "$helper"; do [ -x "$f" ] || { echo "SKIP: $f not built"; exit 77; }; done
-dump=$(realpath "$dump")
-helper=$(realpath "$helper")
 # shellcheck source=lib.sh
 . "$here/lib.sh"
+need_built "$dump" "$helper"
+dump=$(realpath "$dump")
+helper=$(realpath "$helper")
 # shellcheck source=daemons.sh
 . "$here/daemons.sh"
 QV_NM_CACHE=${3:?$usage}
-[ -u /usr/bin/pkexec ] || qv_skip "pkexec not installed (Debian package pkexec)"
+[ -u /usr/bin/pkexec ] || fail "pkexec is not installed set-uid (scripts/deps.sh installs it)"
 qv_init
 
 qv_add_pair 1
@@ -29,11 +29,11 @@ qv_add_pair 3
 qv_add_pair 4
 for n in 1 3 4; do server_start "$n"; done
 qv_bus_start
-dhcpcd_start vc1 || qv_die "dhcpcd got no lease on vc1"
+dhcpcd_start vc1 || fail "dhcpcd got no lease on vc1"
 networkd_start vc3
 nm_start vc4
 for n in 1 3 4; do
-	wait_for_address "vc$n" 30 "$(qv_net "$n")." || qv_die "vc$n got no lease"
+	wait_for_address "vc$n" 30 "$(qv_net "$n")." || fail "vc$n got no lease"
 done
 
 # The helper's action names the helper where this build put it.
@@ -51,11 +51,9 @@ DENY='polkit.addRule(function(action, subject) {
 polkit_start "$ALLOW" "$QV_RUN/org.example.quorvel.dhcp.policy" \
 	"$QV_NM_ROOT/usr/share/polkit-1/actions/org.freedesktop.NetworkManager.policy"
 
-status=0
-fail() {
-	echo "FAIL: $*"
-	status=1
-}
+# What the calls answered and what polkit said, when a check failed.
+# shellcheck disable=SC2016 # expanded at exit
+at_exit '[ "$QV_EXIT_STATUS" = 1 ] && { for f in "$QV_RUN"/*.calls; do echo "---- ${f##*/}: $(cat "$f")"; done; tail -n 20 "$QV_RUN/polkit.log"; }'
 # As nobody: the calls in order (--release/--renew INDEX, --dump); the lines of
 # the calls go to $QV_RUN/NAME.calls, the last JSON to $QV_RUN/NAME.json.
 as_user() { # NAME ARG...
@@ -112,7 +110,8 @@ wait_for_address vc4 5 "$(qv_net 4)." || fail "NetworkManager renew as nobody: n
 polkit_rules "$DENY"
 sleep 0.5 # polkitd reloads its rules on a change of the folder
 before=$(ip -n "$QV_CNS" -4 -o addr show | sed 's/valid_lft.*//')
-for n in 1 3 4; do eval "m$n=\$(server_mark $n)"; done
+declare -A mark
+for n in 1 3 4; do mark[$n]=$(server_mark "$n"); done
 as_user denied --release "$i1" --renew "$i1" --renew "$i3" --release "$i4" --renew "$i4"
 [ "$(codes denied)" = "5 5 5 5 5" ] || fail "denied calls answered $(codes denied), expected 5 each"
 grep -q "administrator rights" "$QV_RUN/denied.out" || fail "no 'not permitted' text: $(cat "$QV_RUN/denied.out")"
@@ -120,12 +119,7 @@ sleep 0.3
 [ "$(ip -n "$QV_CNS" -4 -o addr show | sed 's/valid_lft.*//')" = "$before" ] ||
 	fail "a denied call changed the addresses"
 for n in 1 3 4; do
-	eval "m=\$m$n"
-	[ -z "$(server_since "$n" "$m")" ] || fail "a denied call reached server $n: $(server_since "$n" "$m")"
+	[ -z "$(server_since "$n" "${mark[$n]}")" ] ||
+		fail "a denied call reached server $n: $(server_since "$n" "${mark[$n]}")"
 done
-
-if [ $status -ne 0 ]; then
-	for f in "$QV_RUN"/*.calls; do echo "---- ${f##*/}: $(cat "$f")"; done
-	tail -n 20 "$QV_RUN/polkit.log"
-fi
-exit $status
+echo "PASS: polkit's answers decide release and renew for a desktop user"

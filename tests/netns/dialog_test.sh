@@ -16,24 +16,24 @@ qv_add_pair 0
 qv_add_pair 1
 server_start 0
 server_start 1
-dhclient_start vc0 || qv_die "dhclient got no lease on vc0"
-dhcpcd_start vc1 || qv_die "dhcpcd got no lease on vc1"
-wait_for_address vc0 5 "$(qv_net 0)." || qv_die "vc0 has no address"
-wait_for_address vc1 5 "$(qv_net 1)." || qv_die "vc1 has no address"
+dhclient_start vc0 || fail "dhclient got no lease on vc0"
+dhcpcd_start vc1 || fail "dhcpcd got no lease on vc1"
+wait_for_address vc0 5 "$(qv_net 0)." || fail "vc0 has no address"
+wait_for_address vc1 5 "$(qv_net 1)." || fail "vc1 has no address"
 
 qv_desktop_start
 # As a desktop user would start it: not root.
 qv_dialog_start --as nobody "$app"
 win=$QV_DIALOG_WIN
 app_pid=$QV_DIALOG_PID
-DISPLAY=$QV_DISPLAY import -window "$win" "$artifacts/dialog-vc0.png"
+import -window "$win" "$artifacts/dialog-vc0.png"
 
 # The second adapter, chosen with the keyboard as a user would: focus the list, Down.
-DISPLAY=$QV_DISPLAY xdotool windowactivate --sync "$win"
-DISPLAY=$QV_DISPLAY xdotool key --clearmodifiers Tab Tab Tab Tab Down
+xdotool windowactivate --sync "$win"
+xdotool key --clearmodifiers Tab Tab Tab Tab Down
 sleep 0.5
-DISPLAY=$QV_DISPLAY import -window "$win" "$artifacts/dialog-vc1.png"
+import -window "$win" "$artifacts/dialog-vc1.png"
 
-DISPLAY=$QV_DISPLAY xdotool key --clearmodifiers Escape
-qv_wait_gone 10 "$app_pid" || qv_die "Esc did not end the dialog"
+xdotool key --clearmodifiers Escape
+proc_wait_gone 10 "$app_pid" || fail "Esc did not end the dialog"
 echo "PASS: the dialog showed both leases; screenshots in $artifacts"

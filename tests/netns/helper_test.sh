@@ -6,25 +6,20 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 helper=${1:?usage: helper_test.sh PATH_TO_QUORVEL_DHCP_HELPER}
-[ -x "$helper" ] || { echo "SKIP: $helper not built"; exit 77; }
-helper=$(realpath "$helper")
 # shellcheck source=lib.sh
 . "$here/lib.sh"
+need_built "$helper"
+helper=$(realpath "$helper")
 qv_init
 
 qv_add_pair 1
 server_start 1
-dhcpcd_start vc1 || qv_die "dhcpcd got no lease on vc1"
-wait_for_address vc1 5 "$(qv_net 1)." || qv_die "vc1 has no address"
+dhcpcd_start vc1 || fail "dhcpcd got no lease on vc1"
+wait_for_address vc1 5 "$(qv_net 1)." || fail "vc1 has no address"
 idx=$(qv_ifindex vc1)
 addr=$(qv_client_addr vc1)
 daemon=$(cat "$QV_C_RUN/dhcpcd/vc1-4.pid")
 
-status=0
-fail() {
-	echo "FAIL: $*"
-	status=1
-}
 helper_run() { # ARG... ; prints the exit status
 	local rc=0
 	in_client "$helper" "$@" >>"$QV_RUN/helper.out" 2>>"$QV_RUN/helper.log" || rc=$?
@@ -36,6 +31,7 @@ server_since() { tail -n +"$(($1 + 1))" "$QV_RUN/server.1.log" | grep -E 'DHCP[A
 # The usage exit status; each list differs from a valid call in one way.
 mark=$(server_mark)
 while IFS= read -r -d '' line; do
+	args=()
 	eval "args=($line)"
 	rc=$(helper_run "${args[@]}")
 	[ "$rc" = 2 ] || fail "helper ${line:-(no arguments)}: exit $rc, expected 2"
@@ -50,7 +46,7 @@ rc=$(helper_run release 2147483647)
 [ "$rc" = 13 ] || fail "helper release of no interface: exit $rc, expected 13"
 sleep 0.3 # a RELEASE or REQUEST would have reached the server by now
 [ "$(qv_client_addr vc1)" = "$addr" ] || fail "refused calls changed the address: $(qv_client_addr vc1)"
-qv_gone "$daemon" && fail "refused calls stopped dhcpcd"
+proc_gone "$daemon" && fail "refused calls stopped dhcpcd"
 [ -z "$(server_since "$mark")" ] || fail "refused calls reached the server: $(server_since "$mark")"
 [ ! -s "$QV_RUN/helper.out" ] || fail "the helper printed on stdout: $(cat "$QV_RUN/helper.out")"
 
@@ -72,4 +68,4 @@ rc=$(helper_run release "$idx")
 wait_no_address vc1 3 || fail "release left $(qv_client_addr vc1)"
 sleep 0.2
 server_since "$mark" | grep -q DHCPRELEASE || fail "release: no DHCPRELEASE: $(server_since "$mark")"
-exit $status
+echo "PASS: the helper refuses malformed calls, renews and releases"

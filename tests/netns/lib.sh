@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Test network for the integration tests: private network namespaces joined by
 # veth pairs, dnsmasq as DHCP server, the real DHCP clients in a "client host".
 #
@@ -17,6 +18,11 @@
 # are the same on every pair: they are host settings, and both clients write
 # the one resolv.conf.
 
+# shellcheck source=../lib/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/lib.sh"
+# shellcheck disable=SC2034 # read by log
+QV_LOG_TAG=netns
+
 QV_LEASE_TIME=120
 QV_DNS1=198.51.100.53
 QV_DNS2=198.51.100.54
@@ -24,20 +30,6 @@ QV_DOMAIN=example.test
 QV_NODETYPE=8
 QV_SCOPE=QvScope
 QV_HOSTNAME=qv-client
-
-qv_skip() {
-	echo "SKIP: $*"
-	exit 77
-}
-
-qv_die() {
-	echo "FAIL: $*" >&2
-	exit 1
-}
-
-qv_log() {
-	echo "[netns] $*" >&2
-}
 
 qv_now() {
 	echo "$EPOCHREALTIME"
@@ -54,55 +46,7 @@ qv_wins2() { echo "$(qv_net "$1").62"; }
 qv_client_mac() { printf '02:a0:0b:c0:%02x:d1\n' "$1"; }
 qv_client_if() { cat "$QV_RUN/pair.$1.if"; }
 
-# --- process bookkeeping -----------------------------------------------------
-
-# Start time in clock ticks since boot: with the pid it names a process
-# unambiguously, so a recycled pid is never signalled.
-qv_starttime() {
-	local stat
-	stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-	stat=${stat##*) }
-	# shellcheck disable=SC2086 # the fields, split on purpose
-	set -- $stat
-	echo "${20}"
-}
-
-qv_state() {
-	local stat
-	stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-	stat=${stat##*) }
-	echo "${stat%% *}"
-}
-
-qv_record_pid() {
-	local start
-	start=$(qv_starttime "$1") || return 0
-	echo "$1 $start" >>"$QV_RUN/pids"
-}
-
-# A stopped daemon can stay a zombie for seconds (PID 1 reaps late): that
-# counts as gone.
-qv_gone() {
-	local state
-	state=$(qv_state "$1") || return 0
-	[ "$state" = Z ]
-}
-
-qv_now_ms() { echo $(($(date +%s%N) / 1000000)); }
-qv_deadline_ms() { echo $(($(qv_now_ms) + $(awk -v t="$1" 'BEGIN { printf "%d", t * 1000 }'))); }
-
-qv_wait_gone() { # TIMEOUT PID...
-	local deadline p alive
-	deadline=$(qv_deadline_ms "$1")
-	shift
-	while :; do
-		alive=0
-		for p in "$@"; do qv_gone "$p" || alive=1; done
-		[ $alive = 0 ] && return 0
-		[ "$(qv_now_ms)" -ge "$deadline" ] && return 1
-		sleep 0.05
-	done
-}
+# --- processes ------------------------------------------------------------------
 
 # Processes inside the test's namespaces: started by this run, whoever recorded
 # them. Everything in the client host's mount namespace is in its network
@@ -110,37 +54,18 @@ qv_wait_gone() { # TIMEOUT PID...
 qv_ns_pids() {
 	local p
 	for p in $(ip netns pids "$QV_SNS" 2>/dev/null) $(ip netns pids "$QV_CNS" 2>/dev/null); do
-		qv_gone "$p" || echo "$p"
-	done
-}
-
-qv_stop_pids() { # PID...
-	[ $# -gt 0 ] || return 0
-	kill -TERM "$@" 2>/dev/null
-	qv_wait_gone 3 "$@" && return 0
-	kill -KILL "$@" 2>/dev/null
-	qv_wait_gone 2 "$@"
-}
-
-qv_recorded_live_pids() {
-	local pid start
-	[ -f "$QV_RUN/pids" ] || return 0
-	tac "$QV_RUN/pids" | while read -r pid start; do
-		[ "$(qv_starttime "$pid")" = "$start" ] && ! qv_gone "$pid" && echo "$pid"
+		proc_gone "$p" || echo "$p"
 	done
 }
 
 # --- set-up and tear-down ----------------------------------------------------
 
 qv_require() {
-	[ "$(id -u)" -eq 0 ] || qv_skip "needs root (network namespaces, mounts)"
-	local t
-	for t in ip dnsmasq dhclient dhcpcd nsenter unshare runuser python3 timeout; do
-		command -v "$t" >/dev/null || qv_skip "$t not installed"
-	done
-	ip netns list >/dev/null 2>&1 || qv_skip "ip netns unavailable"
+	need_root "network namespaces, mounts"
+	need_tools ip dnsmasq dhclient dhcpcd nsenter unshare runuser python3 timeout
+	ip netns list >/dev/null 2>&1 || skip "ip netns unavailable"
 	grep -qw overlay /proc/filesystems || modinfo overlay >/dev/null 2>&1 ||
-		qv_skip "overlay file system unavailable"
+		skip "overlay file system unavailable"
 }
 
 # Leftovers of runs that were killed before their trap ran: their owner pid is
@@ -151,10 +76,10 @@ qv_reap_stale() {
 		[[ $ns =~ ^qv-([0-9]+)-[0-9a-f]{4}-[sc]$ ]] || continue
 		owner=${BASH_REMATCH[1]}
 		[ -d "/proc/$owner" ] && continue
-		qv_log "removing namespace $ns left by dead run $owner"
+		log "removing namespace $ns left by dead run $owner"
 		pids=$(ip netns pids "$ns" 2>/dev/null)
 		# shellcheck disable=SC2086
-		[ -n "$pids" ] && qv_stop_pids $pids
+		[ -n "$pids" ] && proc_stop $pids
 		ip netns del "$ns" 2>/dev/null
 		rm -rf "/tmp/${ns%-?}".??????
 	done
@@ -168,14 +93,10 @@ qv_init() {
 	QV_CNS=$QV_ID-c
 	QV_RUN=$(mktemp -d "/tmp/$QV_ID.XXXXXX")
 	chmod 755 "$QV_RUN"
-	: >"$QV_RUN/pids"
-	trap qv_cleanup EXIT
-	trap 'exit 129' HUP
-	trap 'exit 130' INT
-	trap 'exit 143' TERM
+	at_exit qv_cleanup
 
-	ip netns add "$QV_SNS" || qv_skip "cannot create network namespaces"
-	ip netns add "$QV_CNS" || qv_die "ip netns add $QV_CNS"
+	ip netns add "$QV_SNS" || skip "cannot create network namespaces"
+	ip netns add "$QV_CNS" || fail "ip netns add $QV_CNS"
 	ip -n "$QV_SNS" link set lo up
 	ip -n "$QV_CNS" link set lo up
 
@@ -206,13 +127,9 @@ qv_client_host_start() {
 		exec sleep infinity
 	' sh "$c" "$QV_HOSTNAME" >"$c/holder.log" 2>&1 &
 	QV_HOLDER=$!
-	qv_record_pid "$QV_HOLDER"
-	for _ in $(seq 100); do
-		[ -e "$c/ready" ] && break
-		qv_gone "$QV_HOLDER" && break
-		sleep 0.05
-	done
-	[ -e "$c/ready" ] || qv_die "client host did not start: $(cat "$c/holder.log")"
+	proc_track "$QV_HOLDER"
+	poll_alive 5 "$QV_HOLDER" test -e "$c/ready" ||
+		fail "client host did not start: $(cat "$c/holder.log")"
 	QV_MNT_ID=$(readlink "/proc/$QV_HOLDER/ns/mnt")
 	# Seen from outside: what the client host has at these paths.
 	# shellcheck disable=SC2034 # for the scripts that source this file
@@ -271,32 +188,23 @@ qv_dump_logs() {
 }
 
 qv_cleanup() {
-	local rc=$? pids pid
-	set +e
-	[ -n "${QV_CLEANED:-}" ] && return
-	QV_CLEANED=1
-	trap - HUP INT TERM
+	local rc=${QV_EXIT_STATUS:-0} pids
 	[ -n "${QV_RUN:-}" ] || return
-	if [ $rc -ne 0 ] && [ $rc -ne 77 ]; then
+	if [ "$rc" -ne 0 ] && [ "$rc" -ne "$QV_SKIP_STATUS" ]; then
 		echo "[netns] run failed ($rc); logs of $QV_RUN:" >&2
 		qv_dump_logs >&2
 	fi
-	pids=$(qv_recorded_live_pids)
-	# shellcheck disable=SC2086
-	qv_stop_pids $pids
+	proc_stop_tracked
 	pids=$(qv_ns_pids)
 	if [ -n "$pids" ]; then
-		qv_log "stopping processes left in the test namespaces: $(for p in $pids; do printf '%s(%s) ' "$p" "$(cat "/proc/$p/comm" 2>/dev/null)"; done)"
+		log "stopping processes left in the test namespaces: $(for p in $pids; do printf '%s(%s) ' "$p" "$(cat "/proc/$p/comm" 2>/dev/null)"; done)"
 		# shellcheck disable=SC2086
-		qv_stop_pids $pids
+		proc_stop $pids
 	fi
-	for pid in $(cut -d' ' -f1 "$QV_RUN/pids"); do
-		qv_gone "$pid" && wait "$pid" 2>/dev/null
-	done
 	ip netns del "$QV_SNS" 2>/dev/null
 	ip netns del "$QV_CNS" 2>/dev/null
 	if [ -n "${QV_KEEP:-}" ]; then
-		qv_log "kept $QV_RUN"
+		log "kept $QV_RUN"
 	else
 		rm -rf "$QV_RUN"
 	fi
@@ -309,7 +217,7 @@ qv_cleanup() {
 # command into someone else's namespaces.
 in_client() {
 	[ "$(readlink "/proc/$QV_HOLDER/ns/mnt" 2>/dev/null)" = "$QV_MNT_ID" ] ||
-		qv_die "client host is gone"
+		fail "client host is gone"
 	nsenter -t "$QV_HOLDER" -m -n -u --wd=/ -- "$@"
 }
 
@@ -327,7 +235,7 @@ in_client_as() { # USER CMD...
 qv_add_pair() { # N [CLIENT_IF]
 	local n=$1 cif=${2:-vc$1}
 	ip -n "$QV_SNS" link add "vs$n" type veth peer name "$cif" netns "$QV_CNS" ||
-		qv_die "cannot create veth pair $n"
+		fail "cannot create veth pair $n"
 	ip -n "$QV_CNS" link set dev "$cif" address "$(qv_client_mac "$n")"
 	ip -n "$QV_SNS" addr add "$(qv_server_ip "$n")/24" dev "vs$n"
 	ip -n "$QV_SNS" link set dev "vs$n" up
@@ -346,28 +254,22 @@ qv_client_addr() { # IFACE
 		awk '{split($4, a, "/"); if (a[1] !~ /^169\.254\./) {print a[1]; exit}}'
 }
 
+qv_has_address() { # IFACE [PREFIX]
+	local addr
+	addr=$(qv_client_addr "$1")
+	[ -n "$addr" ] && [[ $addr == "${2:-}"* ]]
+}
+qv_has_no_address() { [ -z "$(qv_client_addr "$1")" ]; } # IFACE
+
 wait_for_address() { # IFACE TIMEOUT [PREFIX]
-	local deadline addr
-	deadline=$(qv_deadline_ms "$2")
-	while :; do
-		addr=$(qv_client_addr "$1")
-		[ -n "$addr" ] && [[ $addr == "${3:-}"* ]] && return 0
-		[ "$(qv_now_ms)" -ge "$deadline" ] && break
-		sleep 0.05
-	done
-	qv_log "no address${3:+ $3*} on $1 after $2 s"
+	poll "$2" qv_has_address "$1" "${3:-}" && return 0
+	log "no address${3:+ $3*} on $1 after $2 s"
 	return 1
 }
 
 wait_no_address() { # IFACE TIMEOUT
-	local deadline
-	deadline=$(qv_deadline_ms "$2")
-	while :; do
-		[ -z "$(qv_client_addr "$1")" ] && return 0
-		[ "$(qv_now_ms)" -ge "$deadline" ] && break
-		sleep 0.05
-	done
-	qv_log "$1 still has $(qv_client_addr "$1") after $2 s"
+	poll "$2" qv_has_no_address "$1" && return 0
+	log "$1 still has $(qv_client_addr "$1") after $2 s"
 	return 1
 }
 
@@ -396,15 +298,11 @@ server_start() { # N [DNSMASQ_OPTION...]
 		--log-dhcp --log-facility="$QV_RUN/server.$n.log" \
 		"$@" >>"$QV_RUN/server.$n.out" 2>&1 &
 	pid=$!
-	qv_record_pid "$pid"
+	proc_track "$pid"
 	echo "$pid" >"$QV_RUN/server.$n.job"
-	for _ in $(seq 100); do
-		grep -q "sockets bound exclusively to interface vs$n" "$QV_RUN/server.$n.log" 2>/dev/null &&
-			return 0
-		qv_gone "$pid" && break
-		sleep 0.05
-	done
-	qv_die "dnsmasq $n did not start: $(cat "$QV_RUN/server.$n.out" "$QV_RUN/server.$n.log" 2>/dev/null)"
+	poll_alive 5 "$pid" grep -q "sockets bound exclusively to interface vs$n" \
+		"$QV_RUN/server.$n.log" 2>/dev/null && return 0
+	fail "dnsmasq $n did not start: $(cat "$QV_RUN/server.$n.out" "$QV_RUN/server.$n.log" 2>/dev/null)"
 }
 
 # Stops the daemon whose pid a start function kept in $QV_RUN/JOB.job; nothing if none.
@@ -412,7 +310,7 @@ qv_job_stop() { # JOB
 	local pid
 	pid=$(cat "$QV_RUN/$1.job" 2>/dev/null) || return 0
 	rm -f "$QV_RUN/$1.job"
-	qv_stop_pids "$pid"
+	proc_stop "$pid"
 	wait "$pid" 2>/dev/null
 	return 0
 }
@@ -429,14 +327,8 @@ server_lease_of() { # N MAC
 }
 
 server_wait_log() { # N EXTENDED_REGEX TIMEOUT
-	local deadline
-	deadline=$(qv_deadline_ms "$3")
-	while :; do
-		grep -Eq -- "$2" "$QV_RUN/server.$1.log" 2>/dev/null && return 0
-		[ "$(qv_now_ms)" -ge "$deadline" ] && break
-		sleep 0.05
-	done
-	qv_log "server $1 logged no /$2/ within $3 s"
+	poll "$3" grep -Eq -- "$2" "$QV_RUN/server.$1.log" 2>/dev/null && return 0
+	log "server $1 logged no /$2/ within $3 s"
 	return 1
 }
 
@@ -445,17 +337,19 @@ server_wait_log() { # N EXTENDED_REGEX TIMEOUT
 # The client's command returns when the daemon has forked; the daemon writes
 # its pid file a moment later (dhclient after its parent exited). Until then a
 # release finds no daemon to stop.
+qv_live_pid_in() { # PIDFILE: prints the pid when that process runs
+	local pid
+	pid=$(cat "$1" 2>/dev/null) || return 1
+	[ -n "$pid" ] && ! proc_gone "$pid" && echo "$pid"
+}
+
 qv_record_daemon() { # PIDFILE
-	local pid _
-	for _ in $(seq 200); do
-		pid=$(cat "$1" 2>/dev/null) || pid=
-		if [ -n "$pid" ] && ! qv_gone "$pid"; then
-			qv_record_pid "$pid"
-			return 0
-		fi
-		sleep 0.01
-	done
-	qv_log "no live daemon in $1 after 2 s"
+	local pid
+	if pid=$(poll 2 qv_live_pid_in "$1"); then
+		proc_track "$pid"
+	else
+		log "no live daemon in $1 after 2 s"
+	fi
 }
 
 # Debian ifupdown's paths: /run/dhclient.IFACE.pid, /var/lib/dhcp/dhclient.IFACE.leases.
@@ -465,7 +359,7 @@ qv_record_daemon() { # PIDFILE
 dhclient_start() { # IFACE [DHCLIENT_OPTION...]
 	local ifc=$1 rc=0
 	shift
-	[[ $ifc != -* ]] || qv_die "dhclient cannot be given the interface $ifc"
+	[[ $ifc != -* ]] || fail "dhclient cannot be given the interface $ifc"
 	in_client timeout 40 dhclient -1 -v -cf "$QV_RUN/dhclient.conf" \
 		-pf "/run/dhclient.$ifc.pid" -lf "/var/lib/dhcp/dhclient.$ifc.leases" \
 		"$@" "$ifc" >>"$QV_RUN/dhclient.$ifc.log" 2>&1 || rc=$?
@@ -504,34 +398,11 @@ dhcpcd_run() { # IFACE DHCPCD_OPTION...
 
 # --- X display -------------------------------------------------------------
 
-# Starts Xvfb outside the namespaces; the client host reaches it through the
-# socket in /tmp/.X11-unix (the abstract socket belongs to the machine's
-# network namespace). Sets QV_DISPLAY.
-xvfb_start() {
-	local pid
-	command -v Xvfb >/dev/null || qv_skip "Xvfb not installed"
-	: >"$QV_RUN/xvfb.display"
-	Xvfb -displayfd 9 -nolisten tcp -screen 0 1280x1024x24 9>"$QV_RUN/xvfb.display" \
-		>"$QV_RUN/xvfb.log" 2>&1 &
-	pid=$!
-	qv_record_pid "$pid"
-	for _ in $(seq 100); do
-		[ -s "$QV_RUN/xvfb.display" ] && break
-		qv_gone "$pid" && break
-		sleep 0.05
-	done
-	[ -s "$QV_RUN/xvfb.display" ] || qv_die "Xvfb did not start: $(cat "$QV_RUN/xvfb.log")"
-	QV_DISPLAY=:$(head -n1 "$QV_RUN/xvfb.display")
-}
-
-# The test's X display with a window manager that is ready for new windows.
+# The test's X display (tests/lib's, outside the namespaces: the client host reaches it
+# through its socket in /tmp/.X11-unix) with a window manager. QV_DISPLAY names it.
 qv_desktop_start() {
-	command -v openbox >/dev/null && command -v xdotool >/dev/null ||
-		qv_skip "openbox or xdotool not installed"
-	xvfb_start
-	DISPLAY=$QV_DISPLAY openbox --sm-disable >"$QV_RUN/openbox.log" 2>&1 &
-	qv_record_pid $!
-	sleep 2 # openbox manages new windows only a moment after it announces itself
+	x_start
+	QV_DISPLAY=$DISPLAY
 }
 
 # Starts the dialog (PROGRAM) in the client host on that display and waits for its
@@ -545,15 +416,10 @@ qv_dialog_start() { # [--as USER] PROGRAM
 	in_client_gui "${as[@]}" env HOME=/nonexistent XDG_CONFIG_HOME="$QV_RUN/config" TZ=UTC \
 		"$1" >"$QV_RUN/quorvel.log" 2>&1 &
 	QV_DIALOG_PID=$!
-	qv_record_pid "$QV_DIALOG_PID"
-	QV_DIALOG_WIN=""
-	for _ in $(seq 100); do
-		QV_DIALOG_WIN=$(DISPLAY=$QV_DISPLAY xdotool search --onlyvisible \
-			--name '^IP Configuration$' 2>/dev/null | head -n1 || true)
-		[ -n "$QV_DIALOG_WIN" ] && break
-		sleep 0.1
-	done
-	[ -n "$QV_DIALOG_WIN" ] || qv_die "the dialog did not appear: $(cat "$QV_RUN/quorvel.log")"
+	proc_track "$QV_DIALOG_PID"
+	# shellcheck disable=SC2034 # for the scripts that source this file
+	QV_DIALOG_WIN=$(wait_window "IP Configuration" 10) ||
+		fail "the dialog did not appear: $(cat "$QV_RUN/quorvel.log")"
 	sleep 0.5 # its first paint
 }
 

@@ -10,10 +10,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 dump=${1:?usage: read_test.sh PATH_TO_IPHLP_DUMP}
-[ -x "$dump" ] || { echo "SKIP: $dump not built"; exit 77; }
-dump=$(realpath "$dump")
 # shellcheck source=lib.sh
 . "$here/lib.sh"
+need_built "$dump"
+dump=$(realpath "$dump")
 qv_init
 
 qv_add_pair 0
@@ -27,13 +27,13 @@ routing=$((1 - $(cat /proc/sys/net/ipv4/ip_forward)))
 in_client sysctl -qw net.ipv4.ip_forward="$routing"
 
 started0=$(qv_now)
-dhclient_start vc0 || qv_die "dhclient got no lease on vc0"
+dhclient_start vc0 || fail "dhclient got no lease on vc0"
 bound0=$(qv_now)
 started1=$(qv_now)
-dhcpcd_start vc1 || qv_die "dhcpcd got no lease on vc1"
+dhcpcd_start vc1 || fail "dhcpcd got no lease on vc1"
 bound1=$(qv_now)
-wait_for_address vc0 5 "$(qv_net 0)." || qv_die "vc0 has no address"
-wait_for_address vc1 5 "$(qv_net 1)." || qv_die "vc1 has no address"
+wait_for_address vc0 5 "$(qv_net 0)." || fail "vc0 has no address"
+wait_for_address vc1 5 "$(qv_net 1)." || fail "vc1 has no address"
 
 mac_text() { tr a-f A-F <<<"$1" | tr : -; }
 
@@ -43,10 +43,10 @@ dhcp_adapter() { # N CLIENT STARTED BOUND
 	ifc=$(qv_client_if "$n")
 	mac=$(qv_client_mac "$n")
 	lease=$(server_lease_of "$n" "$mac")
-	[ -n "$lease" ] || qv_die "server $n has no lease for $mac: $(server_leases "$n")"
+	[ -n "$lease" ] || fail "server $n has no lease for $mac: $(server_leases "$n")"
 	read -r expiry _ ip _ <<<"$lease"
 	[ "$(qv_client_addr "$ifc")" = "$ip" ] ||
-		qv_die "$ifc has $(qv_client_addr "$ifc"), the server leased $ip"
+		fail "$ifc has $(qv_client_addr "$ifc"), the server leased $ip"
 	printf '{"name": "%s", "client": "%s", "Index": %s, "Address": "%s", "IpAddress": "%s",
 	  "IpMask": "255.255.255.0", "Gateway": "%s", "DhcpServer": "%s", "Wins": ["%s", "%s"],
 	  "ServerExpiry": %s, "LeaseTime": %s, "StartedAt": %s, "BoundAt": %s}' \
@@ -84,7 +84,7 @@ for user in root nobody; do
 	fi
 	if ! report=$(python3 "$here/read_check.py" "$QV_RUN/expected.json" "$out"); then
 		echo "iphlp-dump as $user:"
-		sed 's/^/  /' <<<"$report"
+		echo "  ${report//$'\n'/$'\n'  }"
 		status=1
 	fi
 done

@@ -8,28 +8,23 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 dump=${1:?usage: release_test.sh PATH_TO_IPHLP_DUMP}
-[ -x "$dump" ] || { echo "SKIP: $dump not built"; exit 77; }
-dump=$(realpath "$dump")
 # shellcheck source=lib.sh
 . "$here/lib.sh"
+need_built "$dump"
+dump=$(realpath "$dump")
 qv_init
 
 qv_add_pair 0
 qv_add_pair 1
 qv_add_pair 2 -r
 for n in 0 1 2; do server_start "$n"; done
-dhclient_start vc0 || qv_die "dhclient got no lease on vc0"
-dhcpcd_start vc1 || qv_die "dhcpcd got no lease on vc1"
-dhcpcd_start -r || qv_die "dhcpcd got no lease on -r"
+dhclient_start vc0 || fail "dhclient got no lease on vc0"
+dhcpcd_start vc1 || fail "dhcpcd got no lease on vc1"
+dhcpcd_start -r || fail "dhcpcd got no lease on -r"
 i0=$(qv_ifindex vc0)
 i1=$(qv_ifindex vc1)
 ir=$(qv_ifindex -r)
 
-failures=0
-fail() {
-	echo "FAIL: $*"
-	failures=$((failures + 1))
-}
 ok() { echo "ok: $*"; }
 
 # Runs the layer in the client host; prints its lines, keeps them in $QV_RUN/layer.out.
@@ -137,9 +132,9 @@ dhclient_run vc0 -x || true
 qv_add_pair 3 -d3
 server_start 3
 in_client timeout 40 dhclient -1 -v -cf "$QV_RUN/dhclient.conf" >>"$QV_RUN/dhclient.bare.log" 2>&1 ||
-	qv_die "bare dhclient got no lease"
+	fail "bare dhclient got no lease"
 qv_record_daemon "$QV_C_RUN/dhclient.pid"
-wait_for_address -d3 15 "$(qv_net 3)." || qv_die "no address on -d3"
+wait_for_address -d3 15 "$(qv_net 3)." || fail "no address on -d3"
 was=$(qv_client_addr -d3)
 i3=$(qv_ifindex -d3)
 layer --release "$i3" --renew "$i3"
@@ -149,5 +144,4 @@ grep -q 'begins with "-"' "$QV_RUN/layer.out" || fail "no text about the name"
 [ "$(releases_logged 3)" = 0 ] || fail "a release was sent for -d3"
 ok "dhclient refuses -d3"
 
-[ "$failures" = 0 ] || qv_die "$failures checks failed"
 echo "release_test: all checks passed"

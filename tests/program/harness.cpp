@@ -1,5 +1,6 @@
 #include "tests/program/harness.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QTimer>
@@ -47,6 +48,51 @@ std::vector<std::string> CBoxRecorder::Texts() const
     for (const auto& b : boxes)
         t.push_back(b.text);
     return t;
+}
+
+INT_PTR RunDialog(const std::function<void(CProbeDlg&)>& fn, bool bNoSysMenu)
+{
+    CProbeDlg dlg;
+    dlg.bNoSysMenu = bNoSysMenu;
+    dlg.whileOpen = [fn](CProbeDlg& d)
+    {
+        fn(d);
+        if (WidgetOf(&d)->isVisible()) // a choice in fn may have ended it already
+            d.EndDialog(IDOK);
+    };
+    return dlg.DoModal();
+}
+
+int WindowsShownDuring(const std::function<void()>& fn)
+{
+    struct CCounter : QObject
+    {
+        int shows = 0;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            shows += e->type() == QEvent::Show && o->isWidgetType() &&
+                     static_cast<QWidget*>(o)->isWindow();
+            return false;
+        }
+    } counter;
+    qApp->installEventFilter(&counter);
+    fn();
+    qApp->removeEventFilter(&counter);
+    return counter.shows;
+}
+
+CPaletteScope::CPaletteScope(std::initializer_list<std::pair<QPalette::ColorRole, QRgb>> colours)
+    : m_saved(QApplication::palette())
+{
+    QPalette pal = m_saved;
+    for (const auto& [role, rgb] : colours)
+        pal.setColor(role, QColor(rgb));
+    QApplication::setPalette(pal);
+}
+
+CPaletteScope::~CPaletteScope()
+{
+    QApplication::setPalette(m_saved);
 }
 
 QWidget* WidgetOf(CWnd* w)

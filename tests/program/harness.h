@@ -2,8 +2,11 @@
 #pragma once
 
 #include <QImage>
+#include <QPalette>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/afx/afxwin.h"
@@ -53,6 +56,26 @@ public:
 
 private:
     AfxMessageBoxHook m_old;
+};
+
+// Opens the main dialog, runs fn while it is open, and closes it unless fn ended it; returns
+// the end code. Without a window menu when bNoSysMenu is set.
+INT_PTR RunDialog(const std::function<void(CProbeDlg&)>& fn, bool bNoSysMenu = false);
+
+// The number of windows (top-level widgets) shown while fn runs.
+int WindowsShownDuring(const std::function<void()>& fn);
+
+// The application's colours for one test: the given roles changed, all put back at the end.
+class CPaletteScope
+{
+public:
+    explicit CPaletteScope(std::initializer_list<std::pair<QPalette::ColorRole, QRgb>> colours);
+    ~CPaletteScope();
+    CPaletteScope(const CPaletteScope&) = delete;
+    CPaletteScope& operator=(const CPaletteScope&) = delete;
+
+private:
+    QPalette m_saved;
 };
 
 QWidget* WidgetOf(CWnd* w);

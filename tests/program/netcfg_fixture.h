@@ -20,17 +20,7 @@ struct NetcfgFixture : ::testing::Test
         fake.Host.DnsServers = {"10.0.0.53"};
     }
 
-    // Opens the dialog, runs fn while it is open, closes it; returns the end code.
-    INT_PTR Run(const std::function<void(CProbeDlg&)>& fn)
-    {
-        CProbeDlg dlg;
-        dlg.whileOpen = [fn](CProbeDlg& d)
-        {
-            fn(d);
-            d.EndDialog(IDOK);
-        };
-        return dlg.DoModal();
-    }
+    static INT_PTR Run(const std::function<void(CProbeDlg&)>& fn) { return RunDialog(fn); }
 
     static std::vector<std::string> Items(CProbeDlg& d)
     {

@@ -152,17 +152,8 @@ struct SysMenuFixture : ::testing::Test
         QFile::remove(StoreDir());
     }
 
-    // Opens the main dialog, runs fn while it is open, closes it; returns the end code.
     static INT_PTR Run(const std::function<void(CProbeDlg&)>& fn, bool bNoSysMenu = false)
     {
-        CProbeDlg dlg;
-        dlg.bNoSysMenu = bNoSysMenu;
-        dlg.whileOpen = [fn](CProbeDlg& d)
-        {
-            fn(d);
-            if (WidgetOf(&d)->isVisible()) // a choice in fn may have ended it already
-                d.EndDialog(IDOK);
-        };
-        return dlg.DoModal();
+        return RunDialog(fn, bNoSysMenu);
     }
 };

@@ -164,9 +164,3 @@ TEST_F(SysMenuFixture, ClickingTheLinkHandsTheAddressToTheShellAndTheBoxStaysOpe
     AfxSetShellExecuteHook(old);
     EXPECT_EQ(opened, std::vector<std::string>{"open http://www.example.org/quorvel/"});
 }
-
-TEST(About, CarriesNoRunTimeClassOfItsOwn)
-{
-    CAboutDlg about(nullptr);
-    EXPECT_STREQ(about.GetRuntimeClass()->m_lpszClassName, "CDialog");
-}

@@ -16,21 +16,13 @@ constexpr QRgb kFace = qRgb(0xC0, 0xC0, 0xC0), kShadow = qRgb(0x80, 0x80, 0x80),
 
 struct CheckFixture : ::testing::Test
 {
-    QPalette saved = QApplication::palette();
+    CPaletteScope colours{
+        {QPalette::Window, kFace}, {QPalette::Dark, kShadow}, {QPalette::Light, kLight}};
     CDialogHost parentHost{nullptr};
     CWnd parent;
     CCheck check;
 
-    void SetUp() override
-    {
-        QPalette pal = saved;
-        pal.setColor(QPalette::Window, QColor(kFace));
-        pal.setColor(QPalette::Dark, QColor(kShadow));
-        pal.setColor(QPalette::Light, QColor(kLight));
-        QApplication::setPalette(pal);
-        parent.SubclassWindow(&parentHost);
-    }
-    void TearDown() override { QApplication::setPalette(saved); }
+    void SetUp() override { parent.SubclassWindow(&parentHost); }
 
     QImage Paint(int w, int h)
     {

@@ -27,7 +27,7 @@ public:
 
 struct LinkFixture : ::testing::Test
 {
-    QPalette saved = QApplication::palette();
+    CPaletteScope colours{{QPalette::Window, kFace}, {QPalette::Highlight, kHighlight}};
     CDialogHost parentHost{nullptr};
     CWnd parent;
     CProbeLink link;
@@ -37,10 +37,6 @@ struct LinkFixture : ::testing::Test
 
     void SetUp() override
     {
-        QPalette pal = saved;
-        pal.setColor(QPalette::Window, QColor(kFace));
-        pal.setColor(QPalette::Highlight, QColor(kHighlight));
-        QApplication::setPalette(pal);
         parent.SubclassWindow(&parentHost);
         parentHost.resize(300, 60);
         ASSERT_TRUE(link.Create("ignored", kAddress, WS_CHILD | WS_VISIBLE, CRect(10, 10, 280, 30),
@@ -52,11 +48,7 @@ struct LinkFixture : ::testing::Test
                 return INT_PTR(42);
             });
     }
-    void TearDown() override
-    {
-        AfxSetShellExecuteHook(oldHook);
-        QApplication::setPalette(saved);
-    }
+    void TearDown() override { AfxSetShellExecuteHook(oldHook); }
 
     QWidget* Widget() { return WidgetOf(&link); }
     QImage Paint() { return Widget()->grab().toImage(); }

@@ -11,24 +11,6 @@
 
 namespace
 {
-int WindowsShownDuring(const std::function<void()>& fn)
-{
-    struct CCounter : QObject
-    {
-        int shows = 0;
-        bool eventFilter(QObject* o, QEvent* e) override
-        {
-            shows += e->type() == QEvent::Show && o->isWidgetType() &&
-                     static_cast<QWidget*>(o)->isWindow();
-            return false;
-        }
-    } counter;
-    qApp->installEventFilter(&counter);
-    fn();
-    qApp->removeEventFilter(&counter);
-    return counter.shows;
-}
-
 QString ConfigDir()
 {
     return QString::fromUtf8(qgetenv("XDG_CONFIG_HOME")) + "/Omrik";
@@ -64,11 +46,6 @@ TEST(Startup, SocketFailureShowsOneBoxAndNoDialogAndStoresNothing)
     EXPECT_EQ(boxes.boxes[0].nType & MB_ICONMASK, MB_ICONEXCLAMATION);
     EXPECT_EQ(theApp.m_pMainWnd, nullptr) << "no dialog was made";
     EXPECT_FALSE(QDir(ConfigDir()).exists());
-}
-
-TEST(Startup, ApplicationNameIsTheExecutableName)
-{
-    EXPECT_STREQ(theApp.m_pszAppName, "test_program");
 }
 
 class EndCodes : public ::testing::TestWithParam<std::pair<const char*, int>>

@@ -14,9 +14,15 @@ struct CToggleCase
     std::vector<std::string> storedAfterEachUse;
 };
 const CToggleCase kToggleCases[] = {
-    {"NothingStored", std::nullopt, false, {"1", "0"}},
-    {"Stored1", 1, true, {"0", "1"}},
-    {"Stored7ByAnotherProgram", 7, true, {"0", "1"}},
+    {.name = "NothingStored",
+     .stored = std::nullopt,
+     .topAtStart = false,
+     .storedAfterEachUse = {"1", "0"}},
+    {.name = "Stored1", .stored = 1, .topAtStart = true, .storedAfterEachUse = {"0", "1"}},
+    {.name = "Stored7ByAnotherProgram",
+     .stored = 7,
+     .topAtStart = true,
+     .storedAfterEachUse = {"0", "1"}},
 };
 
 class Toggle : public SysMenuFixture, public ::testing::WithParamInterface<CToggleCase>
@@ -120,15 +126,21 @@ struct CUnwritableCase
     const char* stored;
 };
 const CUnwritableCase kUnwritableCases[] = {
-    {"FolderIsAFile", false,
-     []
+    {.name = "FolderIsAFile",
+     .bNeedsUnprivileged = false,
+     .setUp =
+         []
      {
          QFile f(StoreDir());
          ASSERT_TRUE(f.open(QIODevice::WriteOnly));
      },
-     false, true, "none"},
-    {"ReadOnlyHolding1", true,
-     []
+     .topAtStart = false,
+     .topAfterEachUse = true,
+     .stored = "none"},
+    {.name = "ReadOnlyHolding1",
+     .bNeedsUnprivileged = true,
+     .setUp =
+         []
      {
          StoreTop(1);
          QFile(StoreFile()).setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadOther);
@@ -136,7 +148,9 @@ const CUnwritableCase kUnwritableCases[] = {
              .setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner |
                              QFileDevice::ReadOther | QFileDevice::ExeOther);
      },
-     true, false, "1"},
+     .topAtStart = true,
+     .topAfterEachUse = false,
+     .stored = "1"},
 };
 class UnwritableStore : public SysMenuFixture, public ::testing::WithParamInterface<CUnwritableCase>
 {
