@@ -57,6 +57,24 @@ screenshot() {
   (cd "$work" && WAYLAND_DISPLAY=$SOCKET weston-screenshooter) || fail "weston-screenshooter failed"
   mv "$work"/wayland-screenshot-*.png "$1"
 }
+# Differing pixels of two shots, below weston's panel (its clock moves).
+pixels_changed() {
+  convert "$1" -fill black -draw 'rectangle 0,0 4000,39' "$work/a.png"
+  convert "$2" -fill black -draw 'rectangle 0,0 4000,39' "$work/b.png"
+  compare -metric AE -fuzz 2% "$work/a.png" "$work/b.png" null: 2>&1 || true
+}
+# A shot at $1 once the output has stopped changing (the shell paints its background, a
+# client its first frames, a while after they start).
+settled_screenshot() {
+  screenshot "$1"
+  for _ in $(seq 20); do
+    sleep 0.5
+    screenshot "$work/again.png"
+    [ "$(pixels_changed "$1" "$work/again.png")" = 0 ] && return 0
+    mv "$work/again.png" "$1"
+  done
+  fail "the output did not settle"
+}
 # The program on the running weston, its Wayland requests and events logged.
 start_app() {
   env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$SOCKET" WAYLAND_DEBUG=client \
@@ -77,11 +95,11 @@ program_errors() { grep -v '^\[' "$work/app.log" | grep -v '^ *$' || true; }
 
 # Headless: the dialog with its data.
 start_weston quorvel-headless headless-backend.so --width=1280 --height=1024
-screenshot "$work/empty.png"
+settled_screenshot "$work/empty.png"
 start_app
 grep -q "set_app_id(\"$app_id\")" "$work/app.log" ||
   fail "the app id is not $app_id: $(grep -o 'set_app_id([^)]*)' "$work/app.log")"
-screenshot "$artifacts/wayland-headless.png"
+settled_screenshot "$artifacts/wayland-headless.png"
 read -r _ _ w h < <(changed_box "$work/empty.png" "$artifacts/wayland-headless.png")
 echo "headless: the dialog with its frame is ${w}x${h}"
 if [ "$w" -lt 300 ] || [ "$h" -lt 400 ]; then fail "no dialog on the screen (${w}x${h} changed)"; fi
@@ -92,12 +110,12 @@ stop_weston
 xsession_start
 trap 'cleanup; xsession_stop' EXIT # after xsession_start, which sets its own
 start_weston quorvel-x11 x11-backend.so --width=1024 --height=768
-output=$(xwininfo -root -tree | awk '/"Weston Compositor/ {print $1; exit}')
+output=$(xwininfo -root -tree | awk '/"Weston Compositor/ && !id {id = $1} END {print id}')
 [ -n "$output" ] || fail "weston's output window is not on the X server"
 xdotool mousemove --window "$output" 1000 700
-screenshot "$work/empty.png"
+settled_screenshot "$work/empty.png"
 start_app
-screenshot "$artifacts/wayland.png"
+settled_screenshot "$artifacts/wayland.png"
 read -r x y w h < <(changed_box "$work/empty.png" "$artifacts/wayland.png")
 echo "x11 back end: the dialog with its frame is ${w}x${h} at $x,$y"
 if [ "$w" -lt 300 ] || [ "$h" -lt 400 ]; then fail "no dialog on the screen (${w}x${h} changed)"; fi
