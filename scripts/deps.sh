@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Quorvel needs. Sourced by scripts/run and scripts/test.
-# Usage: scripts/deps.sh run|test
+# Usage: scripts/deps.sh run|test|package
 set -euo pipefail
 
 run_pkgs=(
@@ -10,6 +10,7 @@ run_pkgs=(
   fonts-arphic-uming fonts-liberation2 fontconfig
   xdg-utils
   pkexec
+  qt6-wayland
 )
 test_pkgs=(
   googletest libgtest-dev python3
@@ -17,10 +18,18 @@ test_pkgs=(
   at-spi2-core python3-pyatspi dbus-x11
   dnsmasq-base isc-dhcp-client dhcpcd-base iproute2 util-linux procps systemd
   clang-format shellcheck
+  weston tint2 polkitd
+)
+# Building and checking the Debian package (scripts/package, the install test).
+package_pkgs=(
+  dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream man-db python3
 )
 
 want=("${run_pkgs[@]}")
-if [ "${1:-run}" = test ]; then want+=("${test_pkgs[@]}"); fi
+case "${1:-run}" in
+  test) want+=("${test_pkgs[@]}" "${package_pkgs[@]}") ;;
+  package) want+=("${package_pkgs[@]}") ;;
+esac
 
 missing=()
 for p in "${want[@]}"; do

@@ -4,18 +4,22 @@
     res/quorvel.ico   application icon: 16, 32 and 48 pixels, each in 24-bit and 16 colours
     res/about.bmp     About box banner: 220 x 104 pixels, 16 colours
     res/linkhand.cur  hyperlink cursor: 32 x 32 pixels, monochrome, hot spot (1, 1)
+    data/icons/       the desktop's application icon (hicolor theme): PNG at 16, 22, 24, 32,
+                      48, 64, 128 and 256 pixels and a scalable SVG
 
 The outputs are committed, so a build never runs this script. After changing the art,
-run it from anywhere and commit res/ with it; `--check` only compares what it would
-write with the files in res/ and exits non-zero when they differ.
+run it from anywhere and commit res/ and data/icons/ with it; `--check` only compares what
+it would write with the committed files and exits non-zero when they differ.
 
-Standard library only: the encoders below write the DIB, ICO, CUR and BMP layouts by hand.
+Standard library only: the encoders below write the DIB, ICO, CUR, BMP, PNG and SVG layouts
+by hand.
 """
 
 import argparse
 import pathlib
 import struct
 import sys
+import zlib
 
 # The standard 16-colour palette, in the order every 4-bit image here indexes it.
 PALETTE16 = [
@@ -545,6 +549,174 @@ def about_bmp():
 
 
 # ---------------------------------------------------------------------------------------------
+# The desktop's application icon. At 16, 32 and 48 pixels it is the program's own pixel art
+# (the 24-bit images of quorvel.ico). The other sizes are laid out from the same picture,
+# described once in units of the 48-pixel art: every edge is rounded to a whole pixel at the
+# size being drawn and every line is at least one pixel wide, so that each size stays crisp
+# instead of being a blurred scale of another. The SVG is the 256-pixel layout as vectors.
+
+APP_ID = "org.example.Quorvel"
+HICOLOR_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+SCREEN_TOP, SCREEN_FOOT = (40, 120, 240), (8, 40, 160)
+
+# The lines of settings on the screen: (label length, value length) in units, one per row.
+SCREEN_LINES = [(6, 12), (4, 9), (7, 14), (5, 10), (6, 8)]
+
+
+def _rgb(key):
+    colour = ICON_KEYS[key][1]
+    return colour if not callable(colour) else None
+
+
+def icon_layout(size):
+    """The icon at `size` pixels as filled rectangles, back to front.
+
+    Each is (x0, y0, x1, y1, fill) in whole pixels, end exclusive; fill is an (r, g, b)
+    colour, or "screen" for the screen's vertical gradient over the rectangle."""
+    s = size / 48
+    line = max(1, round(s))  # outlines and bevels
+
+    def px(u):
+        return round(u * s)
+
+    rects = []
+
+    def box(x0, y0, x1, y1, fill):
+        rects.append((px(x0), px(y0), max(px(x1), px(x0) + 1), max(px(y1), px(y0) + 1), fill))
+
+    def framed(x0, y0, x1, y1, light, face, shade, corners=True):
+        """An outlined, raised box: light on the top and left, shade on the bottom and right."""
+        X0, Y0, X1, Y1 = px(x0), px(y0), px(x1), px(y1)
+        k, w = _rgb("K"), line
+        rects.append((X0, Y0, X1, Y1, k))
+        rects.append((X0 + w, Y0 + w, X1 - w, Y1 - w, shade))
+        rects.append((X0 + w, Y0 + w, X1 - 2 * w, Y1 - 2 * w, light))
+        rects.append((X0 + 2 * w, Y0 + 2 * w, X1 - 2 * w, Y1 - 2 * w, face))
+        if corners:  # rounded off by one line's width
+            for cx, cy in ((X0, Y0), (X1 - w, Y0), (X0, Y1 - w), (X1 - w, Y1 - w)):
+                rects.append((cx, cy, cx + w, cy + w, None))
+
+    white, silver, grey = _rgb("W"), _rgb("L"), _rgb("G")
+    # Monitor case, with the sunken screen: shade above and left, light below and right.
+    framed(2, 2, 46, 34, white, silver, grey)
+    X0, Y0, X1, Y1 = px(6), px(6), px(42), px(28)
+    rects.append((X0, Y0, X1, Y1, grey))
+    rects.append((X0 + line, Y0 + line, X1, Y1, white))
+    rects.append((X0 + line, Y0 + line, X1 - line, Y1 - line, "screen"))
+    # Lines of settings: a white label and a cyan value, one line of text per row, as many
+    # rows as fit with a blank row between them.
+    inner_top, inner_foot = Y0 + line, Y1 - line
+    pitch = max(2 * line + 1, px(3))
+    y = inner_top + max(line + 1, px(3))
+    for label, value in SCREEN_LINES:
+        if y + line > inner_foot - line:
+            break
+        x = px(10)
+        rects.append((x, y, x + max(line, px(label)), y + line, _rgb("T")))
+        x += max(line, px(label)) + max(line, px(2))
+        rects.append((x, y, x + max(line, px(value)), y + line, _rgb("C")))
+        y += pitch
+    box(37, 30, 40, 31, _rgb("g"))  # power light
+    framed(20, 33, 28, 38, silver, silver, grey, corners=False)  # neck
+    framed(14, 37, 34, 41, white, silver, grey, corners=False)  # foot
+    # Network: a wire down from the foot to a bus that joins two nodes.
+    k = _rgb("K")
+    wire = max(1, px(2))
+    wx = px(24) - wire // 2
+    rects.append((wx, px(41), wx + wire, px(45) + wire, k))
+    rects.append((px(7), px(44), px(41), px(44) + wire, k))
+    for nx in (1, 40):
+        framed(nx, 41, nx + 7, 48, _rgb("h"), _rgb("n"), _rgb("d"), corners=False)
+    return rects
+
+
+def icon_pixels(size):
+    """Rows of (r, g, b, a) for the desktop icon at `size` pixels."""
+    if size in ICON_ART:
+        rows24, _ = icon_images(size)
+        return [[(0, 0, 0, 0) if px is TRANSPARENT else px + (255,) for px in row] for row in rows24]
+    canvas = [[(0, 0, 0, 0)] * size for _ in range(size)]
+    for x0, y0, x1, y1, fill in icon_layout(size):
+        for y in range(max(0, y0), min(size, y1)):
+            if fill == "screen":
+                colour = _mix(SCREEN_TOP, SCREEN_FOOT, (y - y0) / max(1, y1 - 1 - y0)) + (255,)
+            else:
+                colour = (0, 0, 0, 0) if fill is None else fill + (255,)
+            for x in range(max(0, x0), min(size, x1)):
+                canvas[y][x] = colour
+    return canvas
+
+
+def png_file(rows):
+    """A non-interlaced 8-bit RGBA PNG; the same pixels always give the same bytes."""
+    height, width = len(rows), len(rows[0])
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    raw = b"".join(b"\0" + bytes(c for px in row for c in px) for row in rows)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (
+        b"\x89PNG\r\n\x1a\n"
+        + chunk(b"IHDR", header)
+        + chunk(b"IDAT", zlib.compress(raw, 9))
+        + chunk(b"IEND", b"")
+    )
+
+
+def icon_svg():
+    size = 256
+    out = [
+        '<?xml version="1.0" encoding="UTF-8"?>',
+        f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}" '
+        f'viewBox="0 0 {size} {size}" shape-rendering="crispEdges">',
+        "  <title>IP Configuration</title>",
+        "  <defs>",
+        '    <linearGradient id="screen" x1="0" y1="0" x2="0" y2="1">',
+        '      <stop offset="0" stop-color="#%02x%02x%02x"/>' % SCREEN_TOP,
+        '      <stop offset="1" stop-color="#%02x%02x%02x"/>' % SCREEN_FOOT,
+        "    </linearGradient>",
+        "  </defs>",
+    ]
+    # Cut-out corners become the background again: draw them as gaps with a mask-free
+    # approach by skipping the corner squares of the rectangles beneath them.
+    rects = icon_layout(size)
+    cuts = [(x0, y0, x1, y1) for x0, y0, x1, y1, fill in rects if fill is None]
+    mask = ""
+    if cuts:
+        mask = ' mask="url(#corners)"'
+        out[-1:-1] = [
+            '    <mask id="corners">',
+            f'      <rect width="{size}" height="{size}" fill="#fff"/>',
+            *[
+                f'      <rect x="{x0}" y="{y0}" width="{x1 - x0}" height="{y1 - y0}" fill="#000"/>'
+                for x0, y0, x1, y1 in cuts
+            ],
+            "    </mask>",
+        ]
+    out.append(f"  <g{mask}>")
+    for x0, y0, x1, y1, fill in rects:
+        if fill is None:
+            continue
+        paint = "url(#screen)" if fill == "screen" else "#%02x%02x%02x" % fill
+        out.append(
+            f'    <rect x="{x0}" y="{y0}" width="{x1 - x0}" height="{y1 - y0}" fill="{paint}"/>'
+        )
+    out += ["  </g>", "</svg>", ""]
+    return "\n".join(out).encode()
+
+
+ICON_OUTPUTS = {
+    **{
+        f"{n}x{n}/apps/{APP_ID}.png": (lambda n=n: png_file(icon_pixels(n)))
+        for n in HICOLOR_SIZES
+    },
+    f"scalable/apps/{APP_ID}.svg": icon_svg,
+}
+
+
+# ---------------------------------------------------------------------------------------------
 
 OUTPUTS = {
     "quorvel.ico": quorvel_ico,
@@ -555,17 +727,23 @@ OUTPUTS = {
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    res = pathlib.Path(__file__).resolve().parent.parent / "res"
-    parser.add_argument("--out", type=pathlib.Path, default=res, help="folder to write (res/)")
-    parser.add_argument("--check", action="store_true", help="only compare with --out's files")
+    top = pathlib.Path(__file__).resolve().parent.parent
+    parser.add_argument("--out", type=pathlib.Path, default=top / "res", help="folder to write (res/)")
+    parser.add_argument(
+        "--icons", type=pathlib.Path, default=top / "data/icons", help="icon theme folder (data/icons/)"
+    )
+    parser.add_argument("--check", action="store_true", help="only compare with the written files")
     args = parser.parse_args()
     stale = []
-    for name, make in OUTPUTS.items():
-        data, path = make(), args.out / name
+    targets = [(args.out / name, make) for name, make in OUTPUTS.items()]
+    targets += [(args.icons / name, make) for name, make in ICON_OUTPUTS.items()]
+    for path, make in targets:
+        data = make()
         if args.check:
             if not path.exists() or path.read_bytes() != data:
-                stale.append(name)
+                stale.append(str(path))
         else:
+            path.parent.mkdir(parents=True, exist_ok=True)
             path.write_bytes(data)
             print(f"{path}: {len(data)} bytes")
     if stale:

@@ -128,7 +128,11 @@ std::unique_ptr<CDialogHost> AfxCreateDialogIndirect(const AFX_DLGTEMPLATE& t, Q
     host->setFont(font);
     const CDialogUnits du = CDialogUnits::FromFont(font);
     host->setFixedSize(du.X(t.cx), du.Y(t.cy));
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    // Qt exports a dialog without a parent as transient for a hidden group leader, which
+    // panels leave off the taskbar; an application window is a top-level window of its own.
+    const bool appWindow = parent == nullptr || (t.exStyle & WS_EX_APPWINDOW);
+    Qt::WindowFlags flags =
+        (appWindow ? Qt::Window : Qt::Dialog) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (t.style & WS_SYSMENU)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     host->setWindowFlags(flags);

@@ -46,6 +46,11 @@ int AfxWinMain(int argc, char** argv)
     QApplication qapp(argc, argv);
     g_bStarting = false;
     qInstallMessageHandler(nullptr);
+#ifdef AFX_DESKTOP_FILE_NAME
+    // Lets the desktop match the windows to the program's launcher and icon: the Wayland
+    // app id and, on X11, _GTK_APPLICATION_ID and _KDE_NET_WM_DESKTOP_FILE.
+    QGuiApplication::setDesktopFileName(QStringLiteral(AFX_DESKTOP_FILE_NAME));
+#endif
     AfxInstallFirstPaintProbe();
     app->InitInstance();
     return app->ExitInstance();

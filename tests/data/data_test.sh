@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# What the desktop reads about the program: the launcher, the AppStream entry and the
+# manual page pass their validators without a word, and they, the package and the build
+# agree on the application id, the program's name and the version.
+# Usage: data_test.sh SOURCE_DIR APP_ID VERSION PROGRAM_NAME
+set -euo pipefail
+top=$1 app_id=$2 version=$3 program=$4
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+for t in desktop-file-validate appstreamcli man dpkg-parsechangelog; do
+  command -v "$t" >/dev/null || { echo "SKIP: $t is not installed (scripts/deps.sh test)"; exit 77; }
+done
+desktop=$top/data/$app_id.desktop
+metainfo=$top/data/$app_id.metainfo.xml
+manpage=$top/data/$program.1
+
+out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate failed"
+[ -z "$out" ] || fail "desktop-file-validate: $out"
+out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate failed: $out"
+# Only the pedantic note on the capital letter that the application id asks for may remain.
+grep -E '^[EWI]: ' <<<"$out" && fail "appstreamcli validate: $out"
+out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$manpage" 2>&1 >/dev/null) ||
+  fail "man failed"
+[ -z "$out" ] || fail "man --warnings: $out"
+
+key() { sed -n "s/^$1=//p" "$desktop"; }
+[ "$(key Icon)" = "$app_id" ] || fail "Icon=$(key Icon), not $app_id"
+[ "$(key Exec)" = "$program" ] || fail "Exec=$(key Exec), not $program"
+# Qt names the window class after the program; shells match it with StartupWMClass.
+[ "$(key StartupWMClass)" = "$program" ] || fail "StartupWMClass=$(key StartupWMClass)"
+python3 - "$metainfo" "$app_id" "$version" "$program" <<'PY' || status=1
+import sys
+import xml.etree.ElementTree as ET
+path, app_id, version, program = sys.argv[1:]
+root = ET.parse(path).getroot()
+checks = {
+    "id": root.findtext("id"),
+    "launchable": root.findtext("launchable"),
+    "binary": root.findtext("provides/binary"),
+    "newest release": root.find("releases/release").get("version"),
+}
+want = {"id": app_id, "launchable": app_id + ".desktop", "binary": program,
+        "newest release": version}
+for name, value in checks.items():
+    if value != want[name]:
+        print(f"FAIL: metainfo {name} is {value}, not {want[name]}")
+        sys.exit(1)
+PY
+changelog=$(dpkg-parsechangelog -l "$top/debian/changelog" -S Version)
+[ "$changelog" = "$version" ] || fail "debian/changelog says $changelog, the build $version"
+grep -q "^\.TH .*\"Quorvel $version\"" "$manpage" || fail "the manual page is not of version $version"
+[ $status -eq 0 ] && echo "PASS: launcher, AppStream entry and manual page are clean and agree"
+exit $status
