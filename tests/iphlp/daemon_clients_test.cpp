@@ -136,9 +136,11 @@ TEST(NetworkManager, ManagesOnlyTheDevicesItRunsDhcpOn)
         {"networkmanager/objects-bound.json", {1, "lo", false}, false},
         {"networkmanager/objects-bound.json", {9, "eth9", true}, false}, // unknown to it
     };
+    const CSystemAccess access = FilesOnlyAccess(CSystemFiles("/nonexistent"));
+    CReleasedLinks released(access.Files());
     for (const SCase& c : cases)
     {
-        const CNetworkManager client(ObjectsFixture(c.Fixture));
+        const CNetworkManager client(access, released, ObjectsFixture(c.Fixture));
         EXPECT_EQ(client.Manages(c.Link), c.Managed) << c.Fixture << " " << c.Link.Name;
         EXPECT_EQ(client.Lease(c.Link).has_value(), c.Managed) << c.Link.Name;
     }
@@ -289,8 +291,8 @@ TEST(Networkd, ClientReadsLeaseFilesOfTheLinksItConfigures)
     tree.CopyFixture("networkd/lease.vc3", NetworkdLeaseFile(2));
     const std::int64_t written = *ParseNumber(Trim(ReadFixture("networkd/lease.vc3.mtime")));
     tree.SetModified(NetworkdLeaseFile(2), written);
-    const CSystemFiles files(tree.Root());
-    CNetworkd client(files, ReadFixture("networkd/describe.json"));
+    const CSystemAccess access = FilesOnlyAccess(CSystemFiles(tree.Root()));
+    CNetworkd client(access, ReadFixture("networkd/describe.json"));
 
     const SDhcpLink vc3{2, "vc3", true};
     EXPECT_TRUE(client.Manages(vc3));
@@ -319,8 +321,8 @@ TEST(Networkd, LinkWithoutLeaseIsDhcpsWhenItsNetworkFileSaysSo)
     {
         CFixtureTree tree;
         tree.Write("/etc/systemd/network/en5.network", network);
-        const CSystemFiles files(tree.Root());
-        const CNetworkd client(files, describe);
+        const CSystemAccess access = FilesOnlyAccess(CSystemFiles(tree.Root()));
+        const CNetworkd client(access, describe);
         EXPECT_EQ(client.Manages({5, "en5", true}), managed) << network;
         EXPECT_FALSE(client.Lease({5, "en5", true}));
     }

@@ -24,9 +24,3 @@ public:
 private:
     std::string m_strRoot;
 };
-
-// The lines of a text, each without its line end.
-std::vector<std::string_view> SplitLines(std::string_view text);
-// Words separated by blanks.
-std::vector<std::string_view> SplitWords(std::string_view text);
-std::string_view Trim(std::string_view text);
