@@ -196,11 +196,23 @@ public:
         // Polkit may ask the desktop user before the daemon answers.
         message.setInteractiveAuthorizationAllowed(true);
         ++g_roundTrips;
-        // The reply comes in on the bus connection's own thread; the caller's thread waits
-        // in the wait loop, so that a window keeps painting while polkit asks for a password.
-        const QDBusPendingCall pending = bus.asyncCall(message, static_cast<int>(limit.count()));
-        const bool answered = WaitUntil([&] { return pending.isFinished(); }, limit);
-        const QDBusMessage reply = answered ? pending.reply() : QDBusMessage();
+        // A read answers from the daemon's memory within its short bound and is waited for
+        // directly: the wait loop's polling would add its slice to every read of a dialog
+        // that reads several. An action may wait on polkit asking for a password: its reply
+        // comes in on the bus connection's own thread while the caller's thread waits in the
+        // wait loop, so that a window keeps painting.
+        const int timeout = static_cast<int>(limit.count());
+        bool answered = true;
+        QDBusMessage reply;
+        if (read)
+            reply = bus.call(message, QDBus::Block, timeout);
+        else
+        {
+            const QDBusPendingCall pending = bus.asyncCall(message, timeout);
+            answered = WaitUntil([&] { return pending.isFinished(); }, limit);
+            if (answered)
+                reply = pending.reply();
+        }
         if (reply.type() != QDBusMessage::ReplyMessage)
         {
             const DWORD error = answered ? ErrorFromDbus(reply.errorName()) : ERROR_TIMEOUT;

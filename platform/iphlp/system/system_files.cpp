@@ -9,7 +9,7 @@
 
 std::string CSystemFiles::Path(std::string_view absolute) const
 {
-    if (IsRealRoot())
+    if (m_strRoot.empty() || m_strRoot == "/")
         return std::string(absolute);
     std::string path = m_strRoot;
     if (path.back() == '/')

@@ -12,7 +12,7 @@ class CSystemFiles
 public:
     explicit CSystemFiles(std::string root = {}) : m_strRoot(std::move(root)) {}
 
-    bool IsRealRoot() const { return m_strRoot.empty() || m_strRoot == "/"; }
+    // The path of an absolute path below the root.
     std::string Path(std::string_view absolute) const;
 
     std::optional<std::string> Read(std::string_view absolute) const;
@@ -22,5 +22,5 @@ public:
     std::optional<std::string> LinkTarget(std::string_view absolute) const;
 
 private:
-    std::string m_strRoot;
+    std::string m_strRoot; // empty or "/": the system's own files
 };
