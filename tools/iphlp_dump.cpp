@@ -226,7 +226,7 @@ int main(int argc, char** argv)
     std::optional<CLinuxIpHelper> rooted;
     std::optional<CIpHelperBackendGuard> guard;
     if (root)
-        guard.emplace(rooted.emplace(CSystemFiles(*root)));
+        guard.emplace(rooted.emplace(FilesOnlyAccess(CSystemFiles(*root))));
 
     std::vector<double> milliseconds;
     const std::uint64_t roundTrips = DbusRoundTrips();

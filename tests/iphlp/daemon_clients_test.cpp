@@ -3,6 +3,7 @@
 // GetManagedObjects as busctl printed it, Describe's JSON, a lease file, and dnsmasq's lease
 // line of the same exchange to check the times against.
 #include "fixture_tree.h"
+#include "recorded_system.h"
 #include "system/text.h"
 #include "clients/networkd/networkd.h"
 #include "clients/networkmanager/networkmanager.h"
@@ -13,6 +14,8 @@
 #include <QtDBus/QDBusObjectPath>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace
 {
@@ -136,9 +139,11 @@ TEST(NetworkManager, ManagesOnlyTheDevicesItRunsDhcpOn)
         {"networkmanager/objects-bound.json", {1, "lo", false}, false},
         {"networkmanager/objects-bound.json", {9, "eth9", true}, false}, // unknown to it
     };
+    const CSystemAccess access = FilesOnlyAccess(CSystemFiles("/nonexistent"));
+    CReleasedLinks released(access.Files());
     for (const SCase& c : cases)
     {
-        const CNetworkManager client(ObjectsFixture(c.Fixture));
+        const CNetworkManager client(access, released, ObjectsFixture(c.Fixture));
         EXPECT_EQ(client.Manages(c.Link), c.Managed) << c.Fixture << " " << c.Link.Name;
         EXPECT_EQ(client.Lease(c.Link).has_value(), c.Managed) << c.Link.Name;
     }
@@ -289,8 +294,8 @@ TEST(Networkd, ClientReadsLeaseFilesOfTheLinksItConfigures)
     tree.CopyFixture("networkd/lease.vc3", NetworkdLeaseFile(2));
     const std::int64_t written = *ParseNumber(Trim(ReadFixture("networkd/lease.vc3.mtime")));
     tree.SetModified(NetworkdLeaseFile(2), written);
-    const CSystemFiles files(tree.Root());
-    CNetworkd client(files, ReadFixture("networkd/describe.json"));
+    const CSystemAccess access = FilesOnlyAccess(CSystemFiles(tree.Root()));
+    CNetworkd client(access, ReadFixture("networkd/describe.json"));
 
     const SDhcpLink vc3{2, "vc3", true};
     EXPECT_TRUE(client.Manages(vc3));
@@ -319,10 +324,137 @@ TEST(Networkd, LinkWithoutLeaseIsDhcpsWhenItsNetworkFileSaysSo)
     {
         CFixtureTree tree;
         tree.Write("/etc/systemd/network/en5.network", network);
-        const CSystemFiles files(tree.Root());
-        const CNetworkd client(files, describe);
+        const CSystemAccess access = FilesOnlyAccess(CSystemFiles(tree.Root()));
+        const CNetworkd client(access, describe);
         EXPECT_EQ(client.Manages({5, "en5", true}), managed) << network;
         EXPECT_FALSE(client.Lease({5, "en5", true}));
+    }
+}
+
+// Release and renewal through NetworkManager over recorded bus answers: the calls made,
+// their bounds, what the answer makes of the result and of the memory of released links.
+TEST(NetworkManager, ReleaseAndRenewOverRecordedAnswers)
+{
+    const QString activePath = QStringLiteral("/org/freedesktop/NetworkManager/ActiveConnection/9");
+    const struct
+    {
+        const char* Name;
+        ELeaseAction Action;
+        DWORD ActionAnswer; // of Disconnect or ActivateConnection
+        uint State;         // then polled: Device.State or Connection.Active.State
+        DWORD Result;
+        bool Remembered;
+    } cases[] = {
+        {"released", ELeaseAction::Release, NO_ERROR, NM_DEVICE_STATE_DISCONNECTED, NO_ERROR, true},
+        {"release refused", ELeaseAction::Release, ERROR_ACCESS_DENIED, 0, ERROR_ACCESS_DENIED,
+         false},
+        {"renewed", ELeaseAction::Renew, NO_ERROR, NM_ACTIVE_CONNECTION_STATE_ACTIVATED, NO_ERROR,
+         false},
+        {"renewal failed", ELeaseAction::Renew, NO_ERROR, NM_ACTIVE_CONNECTION_STATE_DEACTIVATED,
+         ERROR_GEN_FAILURE, true},
+        {"renewal refused", ELeaseAction::Renew, ERROR_ACCESS_DENIED, 0, ERROR_ACCESS_DENIED,
+         false},
+        // The server never answers: bounded well within 20 s, not by NetworkManager's 45 s.
+        {"renewal never done", ELeaseAction::Renew, NO_ERROR, NM_ACTIVE_CONNECTION_STATE_ACTIVATING,
+         ERROR_TIMEOUT, true},
+    };
+    const SDhcpLink vc4{3, "vc4", true};
+    for (const auto& c : cases)
+    {
+        CFixtureTree tree;
+        CRecordedSystem system(tree.Root());
+        system.Bus->Objects = ObjectsFixture("networkmanager/objects-bound.json");
+        system.Bus->Answer = [&](const QDBusMessage& call) -> CResult<QList<QVariant>>
+        {
+            if (call.member() == QLatin1String("Get"))
+                return QList<QVariant>{c.State};
+            if (c.ActionAnswer != NO_ERROR)
+                return SFailure{c.ActionAnswer};
+            if (call.member() == QLatin1String("ActivateConnection"))
+                return QList<QVariant>{QVariant::fromValue(QDBusObjectPath(activePath))};
+            return QList<QVariant>{};
+        };
+        CReleasedLinks released(system.Access.Files());
+        CNetworkManager client(system.Access, released);
+        ASSERT_TRUE(client.Manages(vc4)) << c.Name;
+
+        const auto start = std::chrono::steady_clock::now();
+        const DWORD result =
+            c.Action == ELeaseAction::Release ? client.Release(vc4) : client.Renew(vc4);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.Name;
+        EXPECT_EQ(result, c.Result) << c.Name;
+
+        const std::string device = "/org/freedesktop/NetworkManager/Devices/3";
+        ASSERT_GE(system.Bus->Calls.size(), 2u) << c.Name;
+        EXPECT_EQ(system.Bus->Calls[1],
+                  c.Action == ELeaseAction::Release
+                      ? "org.freedesktop.NetworkManager.Device.Disconnect " + device
+                      : std::string("org.freedesktop.NetworkManager.ActivateConnection "
+                                    "/org/freedesktop/NetworkManager"))
+            << c.Name;
+        // The action may wait on polkit; the polls after it are reads.
+        EXPECT_EQ(system.Bus->Limits[0], AUTHORISATION_LIMIT) << c.Name;
+        for (std::size_t i = 1; i < system.Bus->Limits.size(); ++i)
+            EXPECT_EQ(system.Bus->Limits[i], DBUS_READ_LIMIT) << c.Name;
+
+        const auto entry = released.Find(3, "vc4");
+        EXPECT_EQ(entry.has_value(), c.Remembered) << c.Name;
+        if (entry)
+        {
+            EXPECT_EQ(entry->Client, "NetworkManager");
+            ASSERT_EQ(entry->Resume.size(), 2u);
+            EXPECT_EQ(entry->Resume[0], device);
+            EXPECT_EQ(entry->Resume[1], "/org/freedesktop/NetworkManager/Settings/1");
+            // A snapshot after our release still counts the device as DHCP's.
+            CNetworkManager later(system.Access, released);
+            EXPECT_TRUE(later.Manages(vc4)) << c.Name;
+        }
+    }
+}
+
+// Renewal through networkd: RenewLink, then the lease file networkd writes once the server
+// answered. networkd cannot release.
+TEST(Networkd, RenewOverRecordedAnswers)
+{
+    const struct
+    {
+        const char* Name;
+        DWORD Answer;
+        bool Writes;
+        DWORD Result;
+    } cases[] = {
+        {"renewed", NO_ERROR, true, NO_ERROR},
+        {"refused", ERROR_ACCESS_DENIED, false, ERROR_ACCESS_DENIED},
+        {"no daemon", ERROR_NOT_SUPPORTED, false, ERROR_NOT_SUPPORTED},
+    };
+    const SDhcpLink vc3{2, "vc3", true};
+    for (const auto& c : cases)
+    {
+        CFixtureTree tree;
+        tree.CopyFixture("networkd/lease.vc3", NetworkdLeaseFile(2));
+        tree.SetModified(NetworkdLeaseFile(2), 1700000000);
+        CRecordedSystem system(tree.Root());
+        system.Bus->Answer = [&](const QDBusMessage& call) -> CResult<QList<QVariant>>
+        {
+            if (call.member() == QLatin1String("Describe"))
+                return QList<QVariant>{
+                    QString::fromStdString(ReadFixture("networkd/describe.json"))};
+            if (c.Answer != NO_ERROR)
+                return SFailure{c.Answer};
+            if (c.Writes)
+                tree.CopyFixture("networkd/lease.vc3", NetworkdLeaseFile(2));
+            return QList<QVariant>{};
+        };
+        CReleasedLinks released(system.Access.Files());
+        CNetworkd client(system.Access, released);
+        ASSERT_TRUE(client.Manages(vc3)) << c.Name;
+        EXPECT_EQ(client.Release(vc3), ERROR_NOT_SUPPORTED) << c.Name;
+        EXPECT_EQ(client.Renew(vc3), c.Result) << c.Name;
+        ASSERT_EQ(system.Bus->Calls.size(), 2u) << c.Name;
+        EXPECT_EQ(system.Bus->Calls[1],
+                  "org.freedesktop.network1.Manager.RenewLink /org/freedesktop/network1")
+            << c.Name;
+        EXPECT_EQ(system.Bus->Limits[1], AUTHORISATION_LIMIT) << c.Name;
     }
 }
 

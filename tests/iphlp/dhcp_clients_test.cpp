@@ -148,8 +148,9 @@ TEST(DhcpClients, WhichClientManagesALink)
     {
         CFixtureTree tree;
         c.Lay(tree);
-        const CSystemFiles files(tree.Root());
-        const CDhcpClients clients(files);
+        const CSystemAccess access = FilesOnlyAccess(CSystemFiles(tree.Root()));
+        CReleasedLinks released(access.Files());
+        const CDhcpClients clients(access, released);
         for (const SExpect& expect : c.Expect)
         {
             const CDhcpClient* client = clients.ManagerOf(expect.Link);
@@ -179,8 +180,9 @@ TEST(DhcpClients, DhcpcdLeaseStartsWhenItsFileWasWritten)
     tree.Process(400, "dhcpcd", 'S', ReadFixture("proc/dhcpcd-interface.cmdline"));
     tree.CopyFixture("dhcpcd/vc0.lease", "/var/lib/dhcpcd/vc0.lease");
     tree.SetModified("/var/lib/dhcpcd/vc0.lease", 1700000000);
-    const CSystemFiles files(tree.Root());
-    const CDhcpClients clients(files);
+    const CSystemAccess access = FilesOnlyAccess(CSystemFiles(tree.Root()));
+    CReleasedLinks released(access.Files());
+    const CDhcpClients clients(access, released);
     const CDhcpClient* client = clients.ManagerOf(Link("vc0"));
     ASSERT_NE(client, nullptr);
     const auto lease = client->Lease(Link("vc0"));

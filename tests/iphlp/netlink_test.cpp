@@ -274,7 +274,7 @@ TEST(IpHelperKernel, LeaseTimesFromTheKernelWhereTheClientKeepsNone)
             (void)!::readlink("/proc/thread-self/ns/net", own, sizeof own - 1);
             tree.Link("/proc/thread-self/ns/net", own);
             tree.Process(100, "dhclient", 'S', std::string("dhclient\0qv1\0qv0\0", 17), own);
-            CLinuxIpHelper backend{CSystemFiles(tree.Root())};
+            CLinuxIpHelper backend{FilesOnlyAccess(CSystemFiles(tree.Root()))};
             CIpHelperBackendGuard guard(backend);
             before = std::time(nullptr);
             error = ReadAdapters(adapters);
@@ -339,7 +339,7 @@ TEST(IpHelperKernel, NetbiosSettingsFromTheFirstPresentLinkWithALease)
             tree.Write("/var/lib/dhcp/dhclient.leases", LeaseBlock("gone0", 1, "GONE") +
                                                             LeaseBlock(later, 2, "LATER") +
                                                             LeaseBlock(earlier, 8, "FIRST"));
-            CLinuxIpHelper backend{CSystemFiles(tree.Root())};
+            CLinuxIpHelper backend{FilesOnlyAccess(CSystemFiles(tree.Root()))};
             CIpHelperBackendGuard guard(backend);
             ULONG size = 0;
             GetNetworkParams(nullptr, &size);

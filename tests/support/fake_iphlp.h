@@ -7,7 +7,7 @@
 //   CIpHelperBackendGuard guard(fake);
 #pragma once
 
-#include "api/backend.h"
+#include <iphlp_testing.h>
 
 #include <functional>
 #include <map>

@@ -5,7 +5,8 @@
 #include "api/backend.h"
 #include "clients/dhcp_clients.h"
 #include "kernel/netlink.h"
-#include "system/system_files.h"
+#include "clients/released_links.h"
+#include "system/system_access.h"
 
 #include <cstdint>
 #include <vector>
@@ -31,6 +32,5 @@ std::vector<SAdapterRecord> BuildAdapterRecords(const std::vector<SNetlinkLink>&
 
 // Release and renewal as the calls see them: the entry's index picks the link, the client
 // that manages it (the one the adapter records name) does the work.
-using LeaseChange = DWORD (CDhcpClient::*)(const SDhcpLink&);
-
-DWORD ChangeLease(const CSystemFiles& files, ULONG index, LeaseChange change);
+DWORD ChangeLease(const CSystemAccess& access, CReleasedLinks& released, ULONG index,
+                  ELeaseAction action);

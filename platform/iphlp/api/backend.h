@@ -3,57 +3,10 @@
 // (size query, one buffer, chaining, error numbers); a back end only supplies records.
 #pragma once
 
-#include <iphlpapi.h>
+#include "api/records.h"
 #include "system/result.h"
 
-#include <array>
-#include <string>
 #include <vector>
-
-// Records as plain values; strings are what the fixed-size record fields will hold.
-struct SIpAddressEntry
-{
-    std::string IpAddress;
-    std::string IpMask;
-};
-
-struct SHostRecord
-{
-    std::string HostName;
-    std::string DomainName;
-    std::vector<std::string> DnsServers; // none: the record's first entry is empty
-    UINT NodeType = BROADCAST_NODETYPE;
-    std::string ScopeId;
-    UINT EnableRouting = 0;
-    UINT EnableProxy = 0;
-    UINT EnableDns = 0;
-};
-
-struct SAdapterRecord
-{
-    std::string AdapterName;
-    std::string Description;
-    DWORD ComboIndex = 0;
-    UINT AddressLength = 0;
-    std::array<BYTE, MAX_ADAPTER_ADDRESS_LENGTH> Address{};
-    DWORD Index = 0;
-    UINT Type = MIB_IF_TYPE_OTHER;
-    UINT DhcpEnabled = 0;
-    std::vector<SIpAddressEntry> IpAddresses; // none: the record's first entry is empty
-    std::vector<std::string> Gateways;
-    std::string DhcpServer;
-    BOOL HaveWins = FALSE;
-    std::string PrimaryWinsServer;
-    std::string SecondaryWinsServer;
-    TIME32 LeaseObtained = 0;
-    TIME32 LeaseExpires = 0;
-};
-
-struct SInterfaceEntry
-{
-    ULONG Index = 0;
-    std::u16string Name;
-};
 
 enum class EIpHelperCall
 {

@@ -4,6 +4,7 @@
 #include "api/backend.h"
 #include <iphlpapi.h>
 #include "api/record_writer.h"
+#include "system/client_limits.h"
 
 #include <chrono>
 #include <optional>
@@ -12,7 +13,6 @@ namespace
 {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto KEEP_FOR = std::chrono::seconds(2);
 
 template <class T> struct SKeptSnapshot
 {
@@ -30,8 +30,8 @@ template <class T> std::optional<T> TakeKept(SKeptSnapshot<T>& kept)
 {
     std::optional<T> records;
     records.swap(kept.Records);
-    if (records &&
-        (kept.Generation != IpHelperBackendGeneration() || Clock::now() - kept.Taken > KEEP_FOR))
+    if (records && (kept.Generation != IpHelperBackendGeneration() ||
+                    Clock::now() - kept.Taken > SNAPSHOT_KEPT))
         records.reset();
     return records;
 }

@@ -4,7 +4,8 @@
 #pragma once
 
 #include "api/backend.h"
-#include "system/system_files.h"
+#include "clients/released_links.h"
+#include "system/system_access.h"
 
 #include <chrono>
 #include <memory>
@@ -12,11 +13,15 @@
 
 class CDhcpClients;
 
+// The system itself: files below "/", the system bus, programs, the helper through pkexec.
+CSystemAccess LiveSystemAccess();
+
 class CLinuxIpHelper : public CIpHelperBackend
 {
 public:
-    // Files are read below root; tests point it at a fixture tree.
-    explicit CLinuxIpHelper(CSystemFiles files = CSystemFiles());
+    // Everything reaches the system through access: the live system for the program, a
+    // fixture tree with recorded answers in tests.
+    explicit CLinuxIpHelper(CSystemAccess access = LiveSystemAccess());
 
     CResult<SHostRecord> ReadHost() override;
     CResult<std::vector<SAdapterRecord>> ReadAdapters() override;
@@ -31,7 +36,9 @@ private:
     std::shared_ptr<const CDhcpClients> DhcpClients();
     void DropDhcpClients();
 
-    CSystemFiles m_files;
+    CSystemAccess m_access;
+    // The one memory of released links; the snapshots of the clients read it.
+    CReleasedLinks m_released;
     std::mutex m_dhcpMutex;
     std::shared_ptr<const CDhcpClients> m_dhcp;
     std::chrono::steady_clock::time_point m_dhcpTaken;
@@ -39,6 +46,3 @@ private:
 
 // The back end the calls use when no other is installed.
 CIpHelperBackend& SystemIpHelperBackend();
-
-// An interface name (bytes, mostly UTF-8) as UTF-16; bytes that are no UTF-8 become U+FFFD.
-std::u16string InterfaceNameUtf16(std::string_view name);

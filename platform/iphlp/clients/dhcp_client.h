@@ -31,6 +31,10 @@ public:
     // a reader after leases alone need not look at every link; nullopt: any link may have one.
     virtual std::optional<std::vector<std::string>> LeaseLinkNames() const { return std::nullopt; }
 
+    // Whether changing the client's leases needs root, which a desktop user gets through the
+    // privileged helper (the daemons on the bus ask polkit themselves).
+    virtual bool NeedsRoot() const { return false; }
+
     // Give back and ask again for the link's lease; a system error number.
     virtual DWORD Release(const SDhcpLink& link) { return ERROR_NOT_SUPPORTED; }
     virtual DWORD Renew(const SDhcpLink& link) { return ERROR_NOT_SUPPORTED; }

@@ -3,7 +3,6 @@
 #include "clients/dhcpcd/dhcpcd.h"
 #include "clients/networkd/networkd.h"
 #include "clients/networkmanager/networkmanager.h"
-#include "clients/released_links.h"
 
 #include <algorithm>
 #include <utility>
@@ -15,27 +14,22 @@ struct SClientRow
 {
     std::string_view Name;        // as CDhcpClient::Name() says it
     std::string_view ProcessName; // found through /proc; empty for the daemons on the bus
-    bool NeedsRoot;
-    std::unique_ptr<CDhcpClient> (*Make)(const CSystemFiles&, const CProcessTable&);
+    std::unique_ptr<CDhcpClient> (*Make)(const CSystemAccess&, const CProcessTable&,
+                                         CReleasedLinks&);
 };
 
 template <class Client>
-std::unique_ptr<CDhcpClient> MakeLocal(const CSystemFiles& files, const CProcessTable& processes)
+std::unique_ptr<CDhcpClient> MakeLocal(const CSystemAccess& access, const CProcessTable& processes,
+                                       CReleasedLinks& released)
 {
-    return std::make_unique<Client>(files, processes);
+    return std::make_unique<Client>(access, processes, released);
 }
 
-// A fixture tree stands for another machine, whose daemons are not on this bus.
-std::unique_ptr<CDhcpClient> MakeNetworkManager(const CSystemFiles& files, const CProcessTable&)
+template <class Client>
+std::unique_ptr<CDhcpClient> MakeOnBus(const CSystemAccess& access, const CProcessTable&,
+                                       CReleasedLinks& released)
 {
-    return files.IsRealRoot() ? std::make_unique<CNetworkManager>()
-                              : std::make_unique<CNetworkManager>(CDbusObjects());
-}
-
-std::unique_ptr<CDhcpClient> MakeNetworkd(const CSystemFiles& files, const CProcessTable&)
-{
-    return files.IsRealRoot() ? std::make_unique<CNetworkd>(files)
-                              : std::make_unique<CNetworkd>(files, std::string_view());
+    return std::make_unique<Client>(access, released);
 }
 
 // The one place that decides which client answers for an interface. Several clients may run
@@ -45,10 +39,10 @@ std::unique_ptr<CDhcpClient> MakeNetworkd(const CSystemFiles& files, const CProc
 // dhcpcd's manager mode and a bare dhclient claim every link they could serve. A link no
 // client claims is not DHCP-enabled.
 const SClientRow CLIENTS[] = {
-    {"NetworkManager", "", false, MakeNetworkManager},
-    {"systemd-networkd", "", false, MakeNetworkd},
-    {"dhcpcd", "dhcpcd", true, MakeLocal<CDhcpcd>},
-    {"dhclient", "dhclient", true, MakeLocal<CDhclient>},
+    {"NetworkManager", "", MakeOnBus<CNetworkManager>},
+    {"systemd-networkd", "", MakeOnBus<CNetworkd>},
+    {"dhcpcd", "dhcpcd", MakeLocal<CDhcpcd>},
+    {"dhclient", "dhclient", MakeLocal<CDhclient>},
 };
 
 std::vector<std::string_view> ProcessNames()
@@ -62,11 +56,12 @@ std::vector<std::string_view> ProcessNames()
 
 } // namespace
 
-CDhcpClients::CDhcpClients(const CSystemFiles& files)
-    : m_processes(files, ProcessNames()), m_released(ReleasedIndexes())
+CDhcpClients::CDhcpClients(const CSystemAccess& access, CReleasedLinks& released)
+    : m_released(released), m_processes(access, ProcessNames()),
+      m_releasedIndexes(released.Indexes())
 {
     for (const SClientRow& row : CLIENTS)
-        m_clients.push_back(row.Make(files, m_processes));
+        m_clients.push_back(row.Make(access, m_processes, released));
 }
 
 std::optional<std::vector<std::string>> CDhcpClients::LeaseLinkNames() const
@@ -84,9 +79,10 @@ std::optional<std::vector<std::string>> CDhcpClients::LeaseLinkNames() const
     return names;
 }
 
-CDhcpClients::CDhcpClients(const CSystemFiles& files,
+CDhcpClients::CDhcpClients(const CSystemAccess& access, CReleasedLinks& released,
                            std::vector<std::unique_ptr<CDhcpClient>> clients)
-    : m_processes(files, {}), m_clients(std::move(clients)), m_released(ReleasedIndexes())
+    : m_released(released), m_processes(access, {}), m_clients(std::move(clients)),
+      m_releasedIndexes(released.Indexes())
 {
 }
 
@@ -97,9 +93,9 @@ const CDhcpClient* CDhcpClients::ManagerOf(const SDhcpLink& link) const
     for (const auto& client : m_clients)
         if (client->Manages(link))
             return client.get();
-    if (!m_released.count(link.Index))
+    if (!m_releasedIndexes.count(link.Index))
         return nullptr;
-    if (const auto released = FindRelease(link.Index, link.Name))
+    if (const auto released = m_released.Find(link.Index, link.Name))
         for (const auto& client : m_clients)
             if (client->Name() == released->Client)
                 return client.get();
@@ -109,11 +105,4 @@ const CDhcpClient* CDhcpClients::ManagerOf(const SDhcpLink& link) const
 CDhcpClient* CDhcpClients::ManagerOf(const SDhcpLink& link)
 {
     return const_cast<CDhcpClient*>(std::as_const(*this).ManagerOf(link));
-}
-
-bool CDhcpClients::NeedsRoot(const CDhcpClient& client)
-{
-    const auto row = std::find_if(std::begin(CLIENTS), std::end(CLIENTS),
-                                  [&](const SClientRow& r) { return r.Name == client.Name(); });
-    return row != std::end(CLIENTS) && row->NeedsRoot;
 }

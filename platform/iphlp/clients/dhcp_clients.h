@@ -2,8 +2,9 @@
 #pragma once
 
 #include "clients/dhcp_client.h"
+#include "clients/released_links.h"
 #include "system/process_table.h"
-#include "system/system_files.h"
+#include "system/system_access.h"
 
 #include <memory>
 #include <unordered_set>
@@ -12,11 +13,12 @@
 class CDhcpClients
 {
 public:
-    // The daemons on the system bus are asked only for the real system, not a fixture tree.
-    explicit CDhcpClients(const CSystemFiles& files);
+    // Every client of the table, reading and asking through access; released: the back
+    // end's memory of released links, which must outlive this.
+    CDhcpClients(const CSystemAccess& access, CReleasedLinks& released);
     // Exactly these clients, in this order of precedence (tests).
-    explicit CDhcpClients(const CSystemFiles& files,
-                          std::vector<std::unique_ptr<CDhcpClient>> clients);
+    CDhcpClients(const CSystemAccess& access, CReleasedLinks& released,
+                 std::vector<std::unique_ptr<CDhcpClient>> clients);
     ~CDhcpClients();
 
     // The client that manages the link; nullptr when none does. A link this process
@@ -26,12 +28,9 @@ public:
     // The names of the links any client may hold a lease for; nullopt: any link may have one.
     std::optional<std::vector<std::string>> LeaseLinkNames() const;
 
-    // Whether changing the client's leases needs root, which a desktop user gets through the
-    // privileged helper (the daemons on the bus ask polkit themselves).
-    static bool NeedsRoot(const CDhcpClient& client);
-
 private:
+    CReleasedLinks& m_released;
     CProcessTable m_processes;
     std::vector<std::unique_ptr<CDhcpClient>> m_clients;
-    std::unordered_set<int> m_released; // links this or a helper process released
+    std::unordered_set<int> m_releasedIndexes; // links this or a helper process released
 };

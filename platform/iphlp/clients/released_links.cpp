@@ -1,149 +1,148 @@
 #include "clients/released_links.h"
+#include "system/client_limits.h"
+#include "system/text.h"
+#include "system/unique_fd.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <mutex>
+
+#ifndef IPHLP_STATE_DIR
+#error "IPHLP_STATE_DIR: the program's state folder, set by its build"
+#endif
 
 namespace
 {
 
-std::mutex g_mutex;
-std::vector<SReleasedLink> g_links;
-
-// A release through the privileged helper happens in a process of its own: root keeps what it
-// released where the dialog that asked for it, and the helper that renews later, find it.
-// /run empties at boot, and an index reused by another link does not match its name.
-constexpr const char* SHARED_FOLDER = "/run/quorvel";
-constexpr const char* SHARED_RELEASED = "/run/quorvel/released";
-
-std::string SharedFile(int index)
+std::string EntryName(int index)
 {
-    return std::string(SHARED_RELEASED) + "/" + std::to_string(index);
+    return "/" + std::to_string(index);
 }
 
-// Fields separated by NUL: name, client, then the restart command's arguments.
-void WriteShared(const SReleasedLink& link)
+// Only what root or this process's own user wrote counts, and only when no one else may
+// change it: a restart command runs with the rights of whoever reads it.
+bool Trusted(const struct stat& st)
 {
-    if (::geteuid() != 0)
-        return;
-    ::mkdir(SHARED_FOLDER, 0755);
-    ::mkdir(SHARED_RELEASED, 0755);
-    std::string text = link.Name + '\0' + link.Client + '\0';
-    for (const std::string& argument : link.Restart)
-        (text += argument) += '\0';
-    const std::string path = SharedFile(link.Index);
-    const std::string temporary = path + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0)
-        ::unlink(temporary.c_str());
-}
-
-void RemoveShared(int index)
-{
-    if (::geteuid() == 0)
-        ::unlink(SharedFile(index).c_str());
-}
-
-// Only what root wrote counts: a restart command is run as root.
-std::optional<SReleasedLink> ReadShared(int index)
-{
-    const int fd = ::open(SharedFile(index).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st
-    {
-    };
-    std::string text;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0 &&
-        !(st.st_mode & (S_IWGRP | S_IWOTH)) && st.st_size < 65536)
-    {
-        char chunk[4096];
-        ssize_t n;
-        while ((n = ::read(fd, chunk, sizeof chunk)) > 0)
-            text.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    std::vector<std::string> fields;
-    for (std::size_t start = 0, end; (end = text.find('\0', start)) != std::string::npos;
-         start = end + 1)
-        fields.push_back(text.substr(start, end - start));
-    if (fields.size() < 2)
-        return std::nullopt;
-    SReleasedLink link{index, fields[0], fields[1], {}};
-    link.Restart.assign(fields.begin() + 2, fields.end());
-    link.ReleasedAt = static_cast<std::int64_t>(st.st_mtime); // written when it was released
-    return link;
-}
-
-auto Find(int index)
-{
-    return std::find_if(g_links.begin(), g_links.end(),
-                        [index](const SReleasedLink& link) { return link.Index == index; });
+    return S_ISREG(st.st_mode) && (st.st_uid == 0 || st.st_uid == ::geteuid()) &&
+           !(st.st_mode & (S_IWGRP | S_IWOTH)) &&
+           static_cast<std::size_t>(st.st_size) <= RELEASED_ENTRY_LIMIT;
 }
 
 } // namespace
 
-void RememberRelease(SReleasedLink link)
+CReleasedLinks::CReleasedLinks(CSystemFiles files) : m_files(std::move(files)) {}
+
+std::string CReleasedLinks::Folder()
 {
-    if (link.ReleasedAt == 0)
-        link.ReleasedAt = static_cast<std::int64_t>(std::time(nullptr));
-    const std::lock_guard lock(g_mutex);
-    WriteShared(link);
-    if (const auto found = Find(link.Index); found != g_links.end())
-        *found = std::move(link);
+    return std::string(IPHLP_STATE_DIR) + "/released";
+}
+
+std::string CReleasedLinks::Encode(const SReleasedLink& link)
+{
+    std::string text;
+    for (const std::string& field : {link.Name, link.Client, std::to_string(link.ReleasedAt)})
+        (text += field) += '\0';
+    for (const std::string& argument : link.Resume)
+        (text += argument) += '\0';
+    return text;
+}
+
+std::optional<SReleasedLink> CReleasedLinks::Decode(int index, std::string_view text)
+{
+    std::vector<std::string> fields;
+    for (std::size_t start = 0, end; (end = text.find('\0', start)) != std::string_view::npos;
+         start = end + 1)
+        fields.emplace_back(text.substr(start, end - start));
+    if (fields.size() < 3 || fields[0].empty() || fields[1].empty())
+        return std::nullopt;
+    const std::optional<std::int64_t> releasedAt = ParseNumber(fields[2]);
+    if (!releasedAt || *releasedAt < 0)
+        return std::nullopt;
+    SReleasedLink link{index, fields[0], fields[1], *releasedAt, {}};
+    link.Resume.assign(fields.begin() + 3, fields.end());
+    return link;
+}
+
+void CReleasedLinks::WriteEntry(const SReleasedLink& link) const
+{
+    // Who may not write the state folder (a desktop user) keeps its releases in memory alone.
+    const std::string folder = Folder();
+    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
+         slash = folder.find('/', slash + 1))
+        ::mkdir(m_files.Path(folder.substr(0, slash)).c_str(), 0755);
+    ::mkdir(m_files.Path(folder).c_str(), 0755);
+    const std::string path = m_files.Path(folder) + EntryName(link.Index);
+    const std::string temporary = path + ".new";
+    const std::string text = Encode(link);
+    CUniqueFd fd(
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (!fd.Valid())
+        return;
+    const bool written =
+        ::write(fd.Get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    fd.Reset();
+    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0)
+        ::unlink(temporary.c_str());
+}
+
+std::optional<SReleasedLink> CReleasedLinks::ReadEntry(int index) const
+{
+    const std::string path = m_files.Path(Folder() + EntryName(index));
+    const CUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st
+    {
+    };
+    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !Trusted(st))
+        return std::nullopt;
+    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    if (::read(fd.Get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        return std::nullopt;
+    return Decode(index, text);
+}
+
+void CReleasedLinks::Remember(const SReleasedLink& link)
+{
+    const std::lock_guard lock(m_mutex);
+    WriteEntry(link);
+    const auto found =
+        std::find_if(m_links.begin(), m_links.end(),
+                     [&](const SReleasedLink& own) { return own.Index == link.Index; });
+    if (found != m_links.end())
+        *found = link;
     else
-        g_links.push_back(std::move(link));
+        m_links.push_back(link);
 }
 
-void ForgetRelease(int index)
+void CReleasedLinks::Forget(int index)
 {
-    const std::lock_guard lock(g_mutex);
-    RemoveShared(index);
-    if (const auto found = Find(index); found != g_links.end())
-        g_links.erase(found);
+    const std::lock_guard lock(m_mutex);
+    ::unlink(m_files.Path(Folder() + EntryName(index)).c_str());
+    std::erase_if(m_links, [index](const SReleasedLink& own) { return own.Index == index; });
 }
 
-std::optional<SReleasedLink> FindRelease(int index, std::string_view name)
+std::optional<SReleasedLink> CReleasedLinks::Find(int index, std::string_view name) const
 {
-    const std::lock_guard lock(g_mutex);
-    const auto found = Find(index);
+    const std::lock_guard lock(m_mutex);
+    const auto found =
+        std::find_if(m_links.begin(), m_links.end(),
+                     [index](const SReleasedLink& own) { return own.Index == index; });
     std::optional<SReleasedLink> link =
-        found != g_links.end() ? std::optional(*found) : ReadShared(index);
-    // An index the kernel gave to a new link says nothing of the old one.
+        found != m_links.end() ? std::optional(*found) : ReadEntry(index);
     if (!link || link->Name != name)
         return std::nullopt;
     return link;
 }
 
-std::unordered_set<int> ReleasedIndexes()
+std::unordered_set<int> CReleasedLinks::Indexes() const
 {
     std::unordered_set<int> indexes;
-    {
-        const std::lock_guard lock(g_mutex);
-        for (const SReleasedLink& link : g_links)
-            indexes.insert(link.Index);
-    }
-    if (DIR* dir = ::opendir(SHARED_RELEASED))
-    {
-        while (const dirent* entry = ::readdir(dir))
-        {
-            char* end = nullptr;
-            const long index = std::strtol(entry->d_name, &end, 10);
-            if (end != entry->d_name && *end == '\0' && index > 0 && index <= 0x7FFFFFFF)
-                indexes.insert(static_cast<int>(index));
-        }
-        ::closedir(dir);
-    }
+    const std::lock_guard lock(m_mutex);
+    for (const SReleasedLink& link : m_links)
+        indexes.insert(link.Index);
+    for (const std::string& entry : m_files.List(Folder()))
+        if (const auto index = ParseNumber(entry); index && *index > 0 && *index <= 0x7FFFFFFF)
+            indexes.insert(static_cast<int>(*index));
     return indexes;
 }

@@ -1,18 +1,13 @@
 #include "helper/dhcp_helper.h"
+#include "system/client_limits.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <string>
 
-#ifndef QUORVEL_DHCP_HELPER_PATH
-#define QUORVEL_DHCP_HELPER_PATH "/usr/local/libexec/quorvel/quorvel-dhcp-helper"
+#if !defined(IPHLP_HELPER) || !defined(IPHLP_HELPER_ENV)
+#error "IPHLP_HELPER, IPHLP_HELPER_ENV: the helper's path and its override, set by the build"
 #endif
-
-extern char** environ;
 
 namespace
 {
@@ -77,9 +72,9 @@ std::optional<ULONG> ParseIndex(std::string_view text)
 
 std::string DhcpHelperPath()
 {
-    if (const char* path = std::getenv("QUORVEL_DHCP_HELPER"); path && *path == '/')
+    if (const char* path = std::getenv(IPHLP_HELPER_ENV); path && *path == '/')
         return path;
-    return QUORVEL_DHCP_HELPER_PATH;
+    return IPHLP_HELPER;
 }
 
 std::optional<SHelperRequest> ParseHelperArguments(const std::vector<std::string_view>& arguments)
@@ -113,22 +108,37 @@ DWORD ErrorFromHelperExit(int status)
     return ERROR_GEN_FAILURE;
 }
 
-DWORD RunDhcpHelper(ELeaseAction action, ULONG index)
+std::vector<std::string> HelperCommand(ELeaseAction action, ULONG index)
 {
-    const std::string helper = DhcpHelperPath();
-    const std::string verb(action == ELeaseAction::Release ? VERBS[0].Verb : VERBS[1].Verb);
-    const std::string number = std::to_string(index);
-    char* const argv[] = {const_cast<char*>(PKEXEC), const_cast<char*>(helper.c_str()),
-                          const_cast<char*>(verb.c_str()), const_cast<char*>(number.c_str()),
-                          nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, PKEXEC, nullptr, nullptr, argv, environ) != 0)
-        return ERROR_ACCESS_DENIED; // no pkexec: no way to the rights it takes
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
+    const std::string_view verb = action == ELeaseAction::Release ? VERBS[0].Verb : VERBS[1].Verb;
+    return {PKEXEC, DhcpHelperPath(), std::string(verb), std::to_string(index)};
+}
+
+namespace
+{
+
+class CPkexecHelper : public CHelperRunner
+{
+public:
+    DWORD Run(ELeaseAction action, ULONG index) override
+    {
+        // pkexec keeps our environment for the authentication agent it may start.
+        const SProgramRun run =
+            RunProgram(HelperCommand(action, index), AUTHORISATION_LIMIT, EEnvironment::Inherited);
+        if (!run.Started)
+            return ERROR_ACCESS_DENIED; // no pkexec: no way to the rights it takes
+        if (run.TimedOut)
+            return ERROR_TIMEOUT;
+        if (run.ExitCode < 0)
             return ERROR_GEN_FAILURE;
-    if (!WIFEXITED(status))
-        return ERROR_GEN_FAILURE;
-    return ErrorFromHelperExit(WEXITSTATUS(status));
+        return ErrorFromHelperExit(run.ExitCode);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<CHelperRunner> PkexecHelperRunner()
+{
+    static const auto runner = std::make_shared<CPkexecHelper>();
+    return runner;
 }

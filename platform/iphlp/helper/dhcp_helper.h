@@ -3,24 +3,24 @@
 #pragma once
 
 #include <wintypes.h>
+#include "system/system_access.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-enum class ELeaseAction
-{
-    Release,
-    Renew,
-};
-
-// Where the helper is installed; QUORVEL_DHCP_HELPER in the environment names another
-// (tests run it from the build tree).
+// Where the helper is installed (IPHLP_HELPER, from the build); the environment variable
+// IPHLP_HELPER_ENV names (also from the build) may name another, so that tests run it from
+// the build tree.
 std::string DhcpHelperPath();
 
-// Runs the helper through pkexec and waits for it: NO_ERROR or a system error number.
-DWORD RunDhcpHelper(ELeaseAction action, ULONG index);
+// Runs the helper through pkexec, waiting in the wait loop while polkit asks the user.
+std::shared_ptr<CHelperRunner> PkexecHelperRunner();
+
+// pkexec's command line for the helper.
+std::vector<std::string> HelperCommand(ELeaseAction action, ULONG index);
 
 // The helper's command line, accepted only as exactly "release INDEX" or "renew INDEX" with a
 // decimal index of 1 to INT_MAX without sign or leading zero; nullopt otherwise.

@@ -5,6 +5,7 @@
 #include "helper/dhcp_helper.h"
 #include <iphlpapi.h>
 #include "api/linux_backend.h"
+#include "system/text.h"
 
 #include <net/if.h>
 #include <unistd.h>
@@ -36,7 +37,7 @@ int main(int argc, char** argv)
     }
     IP_ADAPTER_INDEX_MAP entry{};
     entry.Index = request->Index;
-    const std::u16string wide = InterfaceNameUtf16(name);
+    const std::u16string wide = Utf16FromUtf8(name);
     wide.copy(entry.Name, MAX_ADAPTER_NAME - 1);
     const DWORD result = request->Action == ELeaseAction::Release ? IpReleaseAddress(&entry)
                                                                   : IpRenewAddress(&entry);

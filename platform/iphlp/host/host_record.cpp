@@ -1,5 +1,6 @@
 #include "host/host_record.h"
 #include "host/resolv_conf.h"
+#include "system/text.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 #include "host/host_record.h"
-#include "system/system_files.h"
+#include "system/text.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,32 +1,21 @@
 #include "system/child_process.h"
+#include "system/unique_fd.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <thread>
+
 const char* const CLEAN_ENVIRONMENT[] = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LANG=C", nullptr};
+
+extern char** environ;
 
 namespace
 {
-
-class CFd
-{
-public:
-    explicit CFd(int fd = -1) : m_fd(fd) {}
-    ~CFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // The output goes to a nameless file, not a pipe: a daemon the program forks keeps it
 // open, and would die of a broken pipe writing to it after we stopped reading.
@@ -42,7 +31,8 @@ std::string ReadOutput(int fd)
     char chunk[4096];
     ssize_t n;
     off_t offset = 0;
-    while (output.size() < 65536 && (n = ::pread(fd, chunk, sizeof chunk, offset)) > 0)
+    while (output.size() < PROGRAM_OUTPUT_LIMIT &&
+           (n = ::pread(fd, chunk, sizeof chunk, offset)) > 0)
     {
         output.append(chunk, static_cast<std::size_t>(n));
         offset += n;
@@ -55,6 +45,21 @@ bool Reaped(pid_t pid, int& status)
     return ::waitpid(pid, &status, WNOHANG) == pid;
 }
 
+// A child we may not kill (pkexec runs setuid root) is reaped whenever it ends, by a thread
+// of its own, rather than by a wait without bound here.
+void ReapLater(pid_t pid)
+{
+    std::thread(
+        [pid]
+        {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+            {
+            }
+        })
+        .detach();
+}
+
 } // namespace
 
 std::optional<std::string> FindProgram(const std::vector<std::string>& paths)
@@ -65,12 +70,13 @@ std::optional<std::string> FindProgram(const std::vector<std::string>& paths)
     return std::nullopt;
 }
 
-SProgramRun RunProgram(const std::vector<std::string>& arguments, Milliseconds limit)
+SProgramRun RunProgram(const std::vector<std::string>& arguments, Milliseconds limit,
+                       EEnvironment environment)
 {
     SProgramRun run;
     if (arguments.empty() || arguments.front().empty() || arguments.front().front() != '/')
         return run;
-    const CFd output(OutputFile());
+    const CUniqueFd output(OutputFile());
     if (output.Get() < 0)
         return run;
 
@@ -94,8 +100,10 @@ SProgramRun RunProgram(const std::vector<std::string>& arguments, Milliseconds l
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(),
-                                    const_cast<char* const*>(CLEAN_ENVIRONMENT));
+    char* const* const variables = environment == EEnvironment::Inherited
+                                       ? environ
+                                       : const_cast<char* const*>(CLEAN_ENVIRONMENT);
+    const int error = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), variables);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
@@ -108,10 +116,11 @@ SProgramRun RunProgram(const std::vector<std::string>& arguments, Milliseconds l
     {
         run.TimedOut = true;
         ::kill(pid, SIGTERM);
-        if (!WaitUntil([&] { return Reaped(pid, status); }, Milliseconds(1000)))
+        if (!WaitUntil([&] { return Reaped(pid, status); }, STOP_GRACE))
         {
             ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
+            if (!WaitUntil([&] { return Reaped(pid, status); }, STOP_GRACE))
+                ReapLater(pid);
         }
         run.Output = ReadOutput(output.Get());
         return run;

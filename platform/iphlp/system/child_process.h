@@ -17,8 +17,16 @@ struct SProgramRun
     std::string Output;    // standard output and error together
 };
 
-// arguments[0] is the absolute path of the program.
-SProgramRun RunProgram(const std::vector<std::string>& arguments, Milliseconds limit);
+enum class EEnvironment
+{
+    Clean,     // CLEAN_ENVIRONMENT: what a DHCP client is given
+    Inherited, // ours: pkexec keeps what the desktop's authentication agent needs
+};
+
+// arguments[0] is the absolute path of the program. Standard input is /dev/null; a program
+// still running at the limit is stopped (SIGTERM, then SIGKILL).
+SProgramRun RunProgram(const std::vector<std::string>& arguments, Milliseconds limit,
+                       EEnvironment environment = EEnvironment::Clean);
 
 // The first of the paths that is an executable file.
 std::optional<std::string> FindProgram(const std::vector<std::string>& paths);

@@ -1,12 +1,54 @@
-// How long a release or renewal may keep the caller waiting. A renewal whose server does
-// not answer must fail well within 20 s, whatever the client's own retry timers say.
+// Every limit and cache lifetime of the layer, in one duration type, each with the reason for
+// its value. A renewal whose server does not answer must fail well within 20 s, whatever the
+// client's own retry timers say, and no wait may leave the dialog without an answer.
 #pragma once
 
-#include "system/wait_loop.h"
+#include <chrono>
+#include <cstddef>
 
+using Milliseconds = std::chrono::milliseconds;
+
+// Releasing: the client sends one message and drops the address; a second is plenty, ten
+// cover a daemon busy with its hooks.
 inline constexpr Milliseconds RELEASE_LIMIT{10000};
+// Renewing: a server answers in well under a second; 15 s leave room for one lost
+// exchange and still fail before a user gives up on the dialog.
 inline constexpr Milliseconds RENEW_LIMIT{15000};
 // A command that only hands work to a daemon, or a daemon's own clean-up after it.
 inline constexpr Milliseconds COMMAND_LIMIT{5000};
 // Asking a running daemon for its lease: it answers at once or not at all.
 inline constexpr Milliseconds DUMP_LIMIT{2000};
+// A dhcpcd control socket answers a question from memory.
+inline constexpr Milliseconds SOCKET_ANSWER_LIMIT{2000};
+// A dhcpcd started again goes to the background once bound; its lease file follows at once.
+inline constexpr Milliseconds RESTART_LEASE_LIMIT{500};
+// A daemon that just bound, or is still running its hooks, lets a renew signal pass:
+// asked again this often while no new lease comes.
+inline constexpr Milliseconds ASK_AGAIN_AFTER{1000};
+// A child program stopped after its limit gets this long to end on SIGTERM before SIGKILL,
+// and as long again to be reaped.
+inline constexpr Milliseconds STOP_GRACE{1000};
+
+// A read on the system bus: a daemon answers from memory or is stuck.
+inline constexpr Milliseconds DBUS_READ_LIMIT{1000};
+// A daemon that let a read time out is not asked again for this long: the dialog reads twice
+// when it opens and after every command, and each would wait the full read limit.
+inline constexpr Milliseconds DBUS_STUCK_PAUSE{30000};
+// Changing a link on the bus, and the privileged helper through pkexec, wait on polkit,
+// which may ask the user for a password.
+inline constexpr Milliseconds AUTHORISATION_LIMIT{120000};
+
+// The wait loop looks again this often: short against any limit, long enough to cost
+// nothing while it waits.
+inline constexpr Milliseconds POLL_EVERY{10};
+
+// The DHCP clients' view is shared by the reads of one dialog action (adapters, then host);
+// short enough that nothing a user does in between can go unseen.
+inline constexpr Milliseconds DHCP_VIEW_KEPT{1000};
+// A size query's snapshot waits this long for the fill that follows it.
+inline constexpr Milliseconds SNAPSHOT_KEPT{2000};
+
+// What a child program says is read for its error, not kept: its first 64 KiB.
+inline constexpr std::size_t PROGRAM_OUTPUT_LIMIT = 65536;
+// A released-link entry holds a name, a client and one command line.
+inline constexpr std::size_t RELEASED_ENTRY_LIMIT = 65536;

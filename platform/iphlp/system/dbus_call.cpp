@@ -1,8 +1,10 @@
 #include "system/dbus_call.h"
+#include "system/wait_loop.h"
 
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMetaType>
+#include <QtDBus/QDBusPendingCall>
 #include <QtDBus/QDBusObjectPath>
 #include <QtDBus/QDBusVariant>
 
@@ -16,7 +18,6 @@ namespace
 
 std::atomic<std::uint64_t> g_roundTrips{0};
 
-constexpr auto STUCK_PAUSE = std::chrono::seconds(30);
 std::mutex g_stuckLock;
 std::map<QString, std::chrono::steady_clock::time_point> g_stuckSince;
 
@@ -26,7 +27,7 @@ bool StillStuck(const QString& service)
     const auto found = g_stuckSince.find(service);
     if (found == g_stuckSince.end())
         return false;
-    if (std::chrono::steady_clock::now() - found->second < STUCK_PAUSE)
+    if (std::chrono::steady_clock::now() - found->second < DBUS_STUCK_PAUSE)
         return true;
     g_stuckSince.erase(found);
     return false;
@@ -139,50 +140,18 @@ DWORD ErrorFromDbus(const QString& errorName)
     return ERROR_GEN_FAILURE;
 }
 
-CResult<QList<QVariant>> CallSystemBus(const QDBusMessage& call, int timeoutMs)
+namespace
 {
-    using Result = CResult<QList<QVariant>>;
-    QDBusConnection bus = SystemBus();
-    if (!bus.isConnected())
-        return Result::Failure(ERROR_NOT_SUPPORTED);
-    // A daemon that let a read time out is not asked to read again for a while: the dialog
-    // reads twice when it opens and after every command, and each would wait the full time.
-    const bool read = timeoutMs <= DBUS_READ_TIMEOUT_MS;
-    if (read && StillStuck(call.service()))
-        return Result::Failure(ERROR_TIMEOUT);
-    QDBusMessage message = call;
-    message.setAutoStartService(false);
-    // Polkit may ask the desktop user before the daemon answers.
-    message.setInteractiveAuthorizationAllowed(true);
-    ++g_roundTrips;
-    const QDBusMessage reply = bus.call(message, QDBus::Block, timeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-    {
-        const DWORD error = ErrorFromDbus(reply.errorName());
-        if (read && error == ERROR_TIMEOUT)
-            MarkStuck(call.service());
-        return Result::Failure(error);
-    }
-    return reply.arguments();
-}
 
-CResult<CDbusObjects> ManagedObjects(const QString& service, const QString& path,
-                                     const QStringList& interfaces)
+CResult<CDbusObjects> WalkManagedObjects(const QList<QVariant>& reply,
+                                         const QStringList& interfaces)
 {
     using Result = CResult<CDbusObjects>;
-    auto reply =
-        CallSystemBus(QDBusMessage::createMethodCall(
-                          service, path, QStringLiteral("org.freedesktop.DBus.ObjectManager"),
-                          QStringLiteral("GetManagedObjects")),
-                      DBUS_READ_TIMEOUT_MS);
-    if (!reply.Ok())
-        return Result::Failure(reply.Error());
-    if (reply.Value().size() != 1 ||
-        reply.Value().front().userType() != qMetaTypeId<QDBusArgument>())
+    if (reply.size() != 1 || reply.front().userType() != qMetaTypeId<QDBusArgument>())
         return Result::Failure(ERROR_GEN_FAILURE);
     // Walked by hand: only the wanted interfaces' properties are decoded, the rest (addresses,
     // routes, statistics) only stepped over, which keeps a read cheap with many devices.
-    const QDBusArgument argument = reply.Value().front().value<QDBusArgument>();
+    const QDBusArgument argument = reply.front().value<QDBusArgument>();
     if (argument.currentType() != QDBusArgument::MapType)
         return Result::Failure(ERROR_GEN_FAILURE);
     CDbusObjects objects;
@@ -209,29 +178,81 @@ CResult<CDbusObjects> ManagedObjects(const QString& service, const QString& path
     return objects;
 }
 
-CResult<QVariant> GetProperty(const QString& service, const QString& path, const QString& interface,
-                              const QString& name)
+class CLiveSystemBus : public CSystemBus
 {
-    using Result = CResult<QVariant>;
+public:
+    CResult<QList<QVariant>> Call(const QDBusMessage& call, Milliseconds limit) override
+    {
+        using Result = CResult<QList<QVariant>>;
+        QDBusConnection bus = SystemBus();
+        if (!bus.isConnected())
+            return Result::Failure(ERROR_NOT_SUPPORTED);
+        // A daemon that let a read time out is not asked to read again for a while.
+        const bool read = limit <= DBUS_READ_LIMIT;
+        if (read && StillStuck(call.service()))
+            return Result::Failure(ERROR_TIMEOUT);
+        QDBusMessage message = call;
+        message.setAutoStartService(false);
+        // Polkit may ask the desktop user before the daemon answers.
+        message.setInteractiveAuthorizationAllowed(true);
+        ++g_roundTrips;
+        // A read answers from the daemon's memory within its short bound and is waited for
+        // directly: the wait loop's polling would add its slice to every read of a dialog
+        // that reads several. An action may wait on polkit asking for a password: its reply
+        // comes in on the bus connection's own thread while the caller's thread waits in the
+        // wait loop, so that a window keeps painting.
+        const int timeout = static_cast<int>(limit.count());
+        bool answered = true;
+        QDBusMessage reply;
+        if (read)
+            reply = bus.call(message, QDBus::Block, timeout);
+        else
+        {
+            const QDBusPendingCall pending = bus.asyncCall(message, timeout);
+            answered = WaitUntil([&] { return pending.isFinished(); }, limit);
+            if (answered)
+                reply = pending.reply();
+        }
+        if (reply.type() != QDBusMessage::ReplyMessage)
+        {
+            const DWORD error = answered ? ErrorFromDbus(reply.errorName()) : ERROR_TIMEOUT;
+            if (read && error == ERROR_TIMEOUT)
+                MarkStuck(call.service());
+            return Result::Failure(error);
+        }
+        return reply.arguments();
+    }
+
+    CResult<CDbusObjects> ManagedObjects(const QString& service, const QString& path,
+                                         const QStringList& interfaces) override
+    {
+        const QList<QVariant> reply =
+            TRY(Call(QDBusMessage::createMethodCall(
+                         service, path, QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+                         QStringLiteral("GetManagedObjects")),
+                     DBUS_READ_LIMIT));
+        return WalkManagedObjects(reply, interfaces);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<CSystemBus> LiveSystemBus()
+{
+    static const auto bus = std::make_shared<CLiveSystemBus>();
+    return bus;
+}
+
+CResult<QVariant> GetProperty(CSystemBus& bus, const QString& service, const QString& path,
+                              const QString& interface, const QString& name)
+{
     QDBusMessage call = QDBusMessage::createMethodCall(
         service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     call << interface << name;
-    auto reply = CallSystemBus(call, DBUS_READ_TIMEOUT_MS);
-    if (!reply.Ok())
-        return Result::Failure(reply.Error());
-    if (reply.Value().size() != 1)
-        return Result::Failure(ERROR_GEN_FAILURE);
-    return PlainDbusValue(reply.Value().front());
-}
-
-bool HasOwner(const QString& name)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-    call << name;
-    auto reply = CallSystemBus(call, DBUS_READ_TIMEOUT_MS);
-    return reply.Ok() && !reply.Value().empty() && reply.Value().front().toBool();
+    const QList<QVariant> reply = TRY(bus.Call(call, DBUS_READ_LIMIT));
+    if (reply.size() != 1)
+        return SFailure{ERROR_GEN_FAILURE};
+    return PlainDbusValue(reply.front());
 }
 
 std::uint64_t DbusRoundTrips()

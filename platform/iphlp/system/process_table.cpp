@@ -41,10 +41,12 @@ std::vector<std::string> SplitCommandLine(std::string_view cmdline)
     return arguments;
 }
 
-CProcessTable::CProcessTable(const CSystemFiles& files, const std::vector<std::string_view>& names)
-    : m_files(files), m_names(names), m_ownNetwork(files.LinkTarget("/proc/thread-self/ns/net"))
+CProcessTable::CProcessTable(const CSystemAccess& access,
+                             const std::vector<std::string_view>& names)
+    : m_files(access.Files()), m_programs(access.Programs()), m_names(names),
+      m_ownNetwork(m_files.LinkTarget("/proc/thread-self/ns/net"))
 {
-    for (const std::string& entry : files.List("/proc"))
+    for (const std::string& entry : m_files.List("/proc"))
     {
         const auto pid = ParseNumber(entry);
         if (!pid || *pid <= 0)
@@ -89,15 +91,13 @@ bool CProcessTable::IsRunningHere(int pid) const
         const SProcess& process = m_processes[found->second];
         return process.State != 'Z' && process.State != 'X' && !process.OtherNetwork;
     }
-    if (!m_files.IsRealRoot())
-        return false; // a fixture tree has no other processes
     // Started after the scan: judge it by what /proc shows of it now. Only a process that
     // /proc hides (hidepid) is taken on the word of the kernel that it exists.
     if (const std::optional<SProcess> late = Read(pid))
         return late->State != 'Z' && late->State != 'X' && !late->OtherNetwork;
     if (m_visible.count(pid) || m_files.Read("/proc/" + std::to_string(pid) + "/stat"))
         return false; // another program has the pid
-    return ::kill(pid, 0) == 0 || errno == EPERM;
+    return m_programs.Exists(pid);
 }
 
 std::optional<int> CProcessTable::PidFromFile(std::string_view absolute) const

@@ -1,7 +1,7 @@
 // The running DHCP client processes, read from /proc once per snapshot.
 #pragma once
 
-#include "system/system_files.h"
+#include "system/system_access.h"
 
 #include <optional>
 #include <string>
@@ -22,8 +22,9 @@ struct SProcess
 class CProcessTable
 {
 public:
-    // Keeps the processes whose command name is one of names.
-    CProcessTable(const CSystemFiles& files, const std::vector<std::string_view>& names);
+    // Keeps the processes whose command name is one of names, read from the access's files;
+    // a pid /proc does not show is asked of its program runner.
+    CProcessTable(const CSystemAccess& access, const std::vector<std::string_view>& names);
 
     const std::vector<SProcess>& Processes() const { return m_processes; }
 
@@ -41,6 +42,7 @@ private:
     std::optional<SProcess> Read(int pid) const;
 
     const CSystemFiles& m_files;
+    CProgramRunner& m_programs;
     std::vector<std::string_view> m_names;
     std::optional<std::string> m_ownNetwork;
     std::vector<SProcess> m_processes;

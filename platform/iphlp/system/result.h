@@ -8,17 +8,20 @@
 #include <optional>
 #include <utility>
 
+// A failure on its way out of a function: becomes the CResult of any type, or the bare
+// error number of a function that returns one.
+struct SFailure
+{
+    DWORD Error;
+    operator DWORD() const { return Error; }
+};
+
 template <class T> class CResult
 {
 public:
     CResult(T value) : m_value(std::move(value)) {}
-    static CResult Failure(DWORD error)
-    {
-        assert(error != NO_ERROR);
-        CResult result;
-        result.m_error = error;
-        return result;
-    }
+    CResult(SFailure failure) : m_error(failure.Error) { assert(failure.Error != NO_ERROR); }
+    static CResult Failure(DWORD error) { return CResult(SFailure{error}); }
 
     bool Ok() const { return m_value.has_value(); }
     DWORD Error() const { return m_error; }
@@ -34,7 +37,18 @@ public:
     }
 
 private:
-    CResult() = default;
     std::optional<T> m_value;
     DWORD m_error = NO_ERROR;
 };
+
+// The value of a CResult expression, or a return of its failure from the enclosing
+// function (which returns a CResult or a DWORD):
+//   CNetlink netlink = TRY(CNetlink::Open());
+// A statement expression, as GCC and Clang both take it.
+#define TRY(expression)                                                                            \
+    ({                                                                                             \
+        auto try_result_ = (expression);                                                           \
+        if (!try_result_.Ok())                                                                     \
+            return SFailure{try_result_.Error()};                                                  \
+        std::move(try_result_.Value());                                                            \
+    })

@@ -5,21 +5,23 @@
 
 #include <cerrno>
 
+struct SErrnoRow
+{
+    int Errno;
+    DWORD Error;
+};
+
+inline constexpr SErrnoRow ERRNO_ERRORS[] = {
+    {EPERM, ERROR_ACCESS_DENIED},      {EACCES, ERROR_ACCESS_DENIED},
+    {ENOMEM, ERROR_NOT_ENOUGH_MEMORY}, {ENOBUFS, ERROR_NOT_ENOUGH_MEMORY},
+    {ENOENT, ERROR_FILE_NOT_FOUND},    {ETIMEDOUT, ERROR_TIMEOUT},
+};
+
+// Anything not in the table is a general failure.
 inline DWORD ErrorFromErrno(int error)
 {
-    switch (error)
-    {
-    case EPERM:
-    case EACCES:
-        return ERROR_ACCESS_DENIED;
-    case ENOMEM:
-    case ENOBUFS:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    case ENOENT:
-        return ERROR_FILE_NOT_FOUND;
-    case ETIMEDOUT:
-        return ERROR_TIMEOUT;
-    default:
-        return ERROR_GEN_FAILURE;
-    }
+    for (const SErrnoRow& row : ERRNO_ERRORS)
+        if (row.Errno == error)
+            return row.Error;
+    return ERROR_GEN_FAILURE;
 }

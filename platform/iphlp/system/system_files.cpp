@@ -9,7 +9,7 @@
 
 std::string CSystemFiles::Path(std::string_view absolute) const
 {
-    if (IsRealRoot())
+    if (m_strRoot.empty() || m_strRoot == "/")
         return std::string(absolute);
     std::string path = m_strRoot;
     if (path.back() == '/')
@@ -66,55 +66,4 @@ std::optional<std::string> CSystemFiles::LinkTarget(std::string_view absolute) c
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target)
         return std::nullopt;
     return std::string(target, static_cast<std::size_t>(n));
-}
-
-std::vector<std::string_view> SplitLines(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    while (!text.empty())
-    {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.push_back(line);
-        if (end == std::string_view::npos)
-            break;
-        text.remove_prefix(end + 1);
-    }
-    return lines;
-}
-
-namespace
-{
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-} // namespace
-
-std::vector<std::string_view> SplitWords(std::string_view text)
-{
-    std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (i < text.size())
-    {
-        while (i < text.size() && IsBlank(text[i]))
-            ++i;
-        std::size_t start = i;
-        while (i < text.size() && !IsBlank(text[i]))
-            ++i;
-        if (i > start)
-            words.push_back(text.substr(start, i - start));
-    }
-    return words;
-}
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
 }

@@ -12,7 +12,7 @@ class CSystemFiles
 public:
     explicit CSystemFiles(std::string root = {}) : m_strRoot(std::move(root)) {}
 
-    bool IsRealRoot() const { return m_strRoot.empty() || m_strRoot == "/"; }
+    // The path of an absolute path below the root.
     std::string Path(std::string_view absolute) const;
 
     std::optional<std::string> Read(std::string_view absolute) const;
@@ -22,11 +22,5 @@ public:
     std::optional<std::string> LinkTarget(std::string_view absolute) const;
 
 private:
-    std::string m_strRoot;
+    std::string m_strRoot; // empty or "/": the system's own files
 };
-
-// The lines of a text, each without its line end.
-std::vector<std::string_view> SplitLines(std::string_view text);
-// Words separated by blanks.
-std::vector<std::string_view> SplitWords(std::string_view text);
-std::string_view Trim(std::string_view text);

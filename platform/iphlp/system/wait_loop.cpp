@@ -9,8 +9,6 @@
 namespace
 {
 
-constexpr Milliseconds POLL_EVERY{10};
-
 void Pause(Milliseconds slice)
 {
     // Events are only for the thread that owns the application object.

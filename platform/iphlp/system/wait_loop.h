@@ -3,10 +3,9 @@
 // served; clicks and keys wait until the call returns).
 #pragma once
 
-#include <chrono>
-#include <functional>
+#include "system/client_limits.h"
 
-using Milliseconds = std::chrono::milliseconds;
+#include <functional>
 
 // Polls done until it answers true or limit has passed; false on timeout. done is asked
 // once more at the end, so a change that lands on the deadline still counts.

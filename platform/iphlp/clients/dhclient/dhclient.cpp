@@ -57,8 +57,11 @@ CDhclient::DaemonFromArguments(const std::vector<std::string>& arguments)
     return daemon;
 }
 
-CDhclient::CDhclient(const CSystemFiles& files, const CProcessTable& processes) : m_files(files)
+CDhclient::CDhclient(const CSystemAccess& access, const CProcessTable& processes,
+                     CReleasedLinks& released)
+    : m_files(access.Files()), m_programs(access.Programs()), m_released(released)
 {
+    const CSystemFiles& files = m_files;
     std::unordered_set<int> seen;
     for (const SProcess& process : processes.Processes())
         if (process.Name == "dhclient" && processes.IsRunningHere(process.Pid))

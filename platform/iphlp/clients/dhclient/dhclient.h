@@ -5,6 +5,7 @@
 
 #include "clients/dhclient/dhclient_leases.h"
 #include "clients/dhcp_client.h"
+#include "clients/released_links.h"
 #include "system/process_table.h"
 
 #include <unordered_map>
@@ -13,12 +14,14 @@
 class CDhclient : public CDhcpClient
 {
 public:
-    CDhclient(const CSystemFiles& files, const CProcessTable& processes);
+    CDhclient(const CSystemAccess& access, const CProcessTable& processes,
+              CReleasedLinks& released);
 
     std::string_view Name() const override { return "dhclient"; }
     bool Manages(const SDhcpLink& link) const override;
     std::optional<SDhcpLease> Lease(const SDhcpLink& link) const override;
     std::optional<std::vector<std::string>> LeaseLinkNames() const override;
+    bool NeedsRoot() const override { return true; }
 
     DWORD Release(const SDhcpLink& link) override;
     DWORD Renew(const SDhcpLink& link) override;
@@ -45,7 +48,9 @@ private:
     // The link's lease as the file says now, not as the snapshot read it.
     std::optional<SDhcpLease> FreshLease(const SDhcpLink& link, const std::string& file) const;
 
-    CSystemFiles m_files;
+    const CSystemFiles& m_files;
+    CProgramRunner& m_programs;
+    CReleasedLinks& m_released;
 
     std::vector<SDaemon> m_daemons;
     std::unordered_map<std::string, std::vector<SDhclientLease>> m_leaseFiles; // by path

@@ -6,7 +6,6 @@
 #include "clients/dhclient/dhclient.h"
 #include "clients/dhclient/dhclient_commands.h"
 #include "kernel/link_state.h"
-#include "clients/released_links.h"
 
 #include <algorithm>
 #include <ctime>
@@ -34,9 +33,9 @@ const CDhclient::SDaemon* CDhclient::DaemonWithPidFile(const std::string& pidFil
 
 std::vector<std::string> CDhclient::OptionsWithoutDaemon(const SDhcpLink& link) const
 {
-    if (const auto released = FindRelease(link.Index, link.Name);
+    if (const auto released = m_released.Find(link.Index, link.Name);
         released && released->Client == Name())
-        return released->Restart;
+        return released->Resume;
     const auto own = DhclientFileOptions(link.Name);
     return Leases(DhclientLeaseFile(own)) ? own : std::vector<std::string>{};
 }
@@ -72,7 +71,7 @@ DWORD CDhclient::Release(const SDhcpLink& link)
 {
     if (!IsDhclientSafeName(link.Name))
         return ERROR_INVALID_NAME;
-    const auto program = FindProgram(PROGRAM_PATHS);
+    const auto program = m_programs.Find(PROGRAM_PATHS);
     if (!program)
         return ERROR_NOT_SUPPORTED;
     const SDaemon* daemon = DaemonFor(link);
@@ -84,14 +83,14 @@ DWORD CDhclient::Release(const SDhcpLink& link)
         daemon ? DhclientOptions(daemon->Arguments) : OptionsWithoutDaemon(link);
     const std::vector<std::string> others =
         daemon ? OthersOf(*daemon, link) : std::vector<std::string>{};
-    RememberRelease({link.Index, link.Name, std::string(Name()), options});
-    if (const DWORD error =
-            ErrorOfRun(RunProgram(DhclientRelease(*program, options, link.Name), RELEASE_LIMIT)))
+    m_released.Remember({link.Index, link.Name, std::string(Name()), std::time(nullptr), options});
+    if (const DWORD error = ErrorOfRun(
+            m_programs.Run(DhclientRelease(*program, options, link.Name), RELEASE_LIMIT)))
         return error;
     // -r stopped the daemon of every link it served; the others keep theirs.
     if (!others.empty())
         if (const DWORD error =
-                ErrorOfRun(RunProgram(DhclientStart(*program, options, others), COMMAND_LIMIT)))
+                ErrorOfRun(m_programs.Run(DhclientStart(*program, options, others), COMMAND_LIMIT)))
             return error;
 
     const std::string leaseFile = DhclientLeaseFile(options);
@@ -111,7 +110,7 @@ DWORD CDhclient::Renew(const SDhcpLink& link)
 {
     if (!IsDhclientSafeName(link.Name))
         return ERROR_INVALID_NAME;
-    const auto program = FindProgram(PROGRAM_PATHS);
+    const auto program = m_programs.Find(PROGRAM_PATHS);
     if (!program)
         return ERROR_NOT_SUPPORTED;
 
@@ -141,15 +140,15 @@ DWORD CDhclient::Renew(const SDhcpLink& link)
     if (daemon)
     {
         if (const DWORD error =
-                ErrorOfRun(RunProgram(DhclientStop(*program, options), COMMAND_LIMIT)))
+                ErrorOfRun(m_programs.Run(DhclientStop(*program, options), COMMAND_LIMIT)))
             return error;
-        if (!WaitUntil([&] { return !IsProcessAlive(daemon->Pid); }, COMMAND_LIMIT))
+        if (!WaitUntil([&] { return !m_programs.IsAlive(daemon->Pid); }, COMMAND_LIMIT))
             return ERROR_GEN_FAILURE;
     }
     const std::string leaseFile = DhclientLeaseFile(options);
     const std::int64_t since = std::time(nullptr);
     if (const DWORD error =
-            ErrorOfRun(RunProgram(DhclientStart(*program, options, interfaces), COMMAND_LIMIT)))
+            ErrorOfRun(m_programs.Run(DhclientStart(*program, options, interfaces), COMMAND_LIMIT)))
         return error;
     const bool renewed = WaitUntil(
         [&]
@@ -160,6 +159,6 @@ DWORD CDhclient::Renew(const SDhcpLink& link)
         RENEW_LIMIT);
     if (!renewed)
         return ERROR_TIMEOUT;
-    ForgetRelease(link.Index);
+    m_released.Forget(link.Index);
     return NO_ERROR;
 }

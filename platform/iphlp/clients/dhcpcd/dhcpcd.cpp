@@ -2,7 +2,6 @@
 #include "system/child_process.h"
 #include "clients/dhcpcd/dhcpcd_lease.h"
 #include "system/client_limits.h"
-#include "clients/released_links.h"
 
 namespace
 {
@@ -58,8 +57,11 @@ std::string Title(const CProcessTable& processes, int pid)
 
 } // namespace
 
-CDhcpcd::CDhcpcd(const CSystemFiles& files, const CProcessTable& processes) : m_files(files)
+CDhcpcd::CDhcpcd(const CSystemAccess& access, const CProcessTable& processes,
+                 CReleasedLinks& released)
+    : m_files(access.Files()), m_programs(access.Programs()), m_released(released)
 {
+    const CSystemFiles& files = m_files;
     const std::string folder(RUN_FOLDER);
     for (const std::string& file : files.List(RUN_FOLDER))
     {
@@ -97,7 +99,7 @@ std::optional<SDhcpLease> CDhcpcd::Lease(const SDhcpLink& link) const
     {
         // dhcpcd forgets a lease it gave back; say when it was given back, as dhclient's
         // lease file does, rather than leave no time at all.
-        const std::optional<SReleasedLink> released = FindRelease(link.Index, link.Name);
+        const std::optional<SReleasedLink> released = m_released.Find(link.Index, link.Name);
         if (!released || released->Client != Name())
             return std::nullopt;
         SDhcpLease lease;
@@ -119,12 +121,12 @@ std::optional<SDhcpLease> CDhcpcd::Lease(const SDhcpLink& link) const
 std::optional<SDhcpLease> CDhcpcd::LeaseFromDaemon(const SDhcpLink& link,
                                                    std::int64_t written) const
 {
-    // Only the real system has a daemon to ask; a fixture tree has files alone.
     const std::optional<SDhcpcdDaemon> daemon = DaemonFor(link);
-    const auto program = FindProgram({"/usr/sbin/dhcpcd", "/sbin/dhcpcd"});
-    if (!m_files.IsRealRoot() || !daemon || !program)
+    const auto program = m_programs.Find(DHCPCD_PATHS);
+    if (!daemon || !program)
         return std::nullopt;
-    const SProgramRun run = RunProgram(DhcpcdDumpCommand(*program, *daemon, link.Name), DUMP_LIMIT);
+    const SProgramRun run =
+        m_programs.Run(DhcpcdDumpCommand(*program, *daemon, link.Name), DUMP_LIMIT);
     if (!run.Started || run.ExitCode != 0)
         return std::nullopt;
     return ParseDhcpcdDump(run.Output, written);

@@ -1,5 +1,5 @@
 #include "clients/dhcpcd/dhcpcd_commands.h"
-#include "system/system_files.h"
+#include "system/text.h"
 
 namespace
 {

@@ -6,18 +6,13 @@
 #include "clients/dhcpcd/dhcpcd.h"
 #include "clients/dhcpcd/dhcpcd_socket.h"
 #include "kernel/link_state.h"
-#include "clients/released_links.h"
-#include "system/system_error.h"
 
 #include <signal.h>
 
-#include <cerrno>
+#include <ctime>
 
 namespace
 {
-
-const std::vector<std::string> PROGRAM_PATHS = {"/usr/sbin/dhcpcd", "/sbin/dhcpcd"};
-constexpr std::chrono::milliseconds ASK_AGAIN_AFTER{1000};
 
 bool LeaseWrittenSince(const std::string& leaseFile, std::int64_t since)
 {
@@ -36,12 +31,13 @@ std::optional<SDhcpcdDaemon> CDhcpcd::DaemonFor(const SDhcpLink& link) const
 
 DWORD CDhcpcd::Release(const SDhcpLink& link)
 {
-    const auto program = FindProgram(PROGRAM_PATHS);
+    const auto program = m_programs.Find(DHCPCD_PATHS);
     const std::optional<SDhcpcdDaemon> daemon = DaemonFor(link);
     if (!program)
         return ERROR_NOT_SUPPORTED;
     if (!daemon)
-        return FindRelease(link.Index, link.Name) ? NO_ERROR : ERROR_NOT_SUPPORTED;
+        return m_released.Find(link.Index, link.Name) ? NO_ERROR : ERROR_NOT_SUPPORTED;
+    const std::string socket = m_files.Path(daemon->Socket);
 
     const std::string leaseFile = m_files.Path(DhcpcdLeaseFile(link.Name));
     const std::optional<SDhcpLease> lease = Lease(link);
@@ -49,14 +45,14 @@ DWORD CDhcpcd::Release(const SDhcpLink& link)
     // configuration file it names when asked.
     std::vector<std::string> restart;
     if (!daemon->Manager)
-        restart = DhcpcdStart(*program, daemon->Family,
-                              AskDhcpcdConfigFile(daemon->Socket).value_or(""), link.Name);
-    RememberRelease({link.Index, link.Name, std::string(Name()), restart});
+        restart = DhcpcdStart(*program, daemon->Family, AskDhcpcdConfigFile(socket).value_or(""),
+                              link.Name);
+    m_released.Remember({link.Index, link.Name, std::string(Name()), std::time(nullptr), restart});
 
-    const DWORD sent =
-        daemon->Manager
-            ? SendDhcpcdCommand(daemon->Socket, DhcpcdManagerRelease(link.Name))
-            : ErrorOfRun(RunProgram(DhcpcdRelease(*program, *daemon, link.Name), RELEASE_LIMIT));
+    const DWORD sent = daemon->Manager
+                           ? SendDhcpcdCommand(socket, DhcpcdManagerRelease(link.Name))
+                           : ErrorOfRun(m_programs.Run(DhcpcdRelease(*program, *daemon, link.Name),
+                                                       RELEASE_LIMIT));
     if (sent != NO_ERROR)
         return sent;
     const bool released = WaitUntil(
@@ -75,10 +71,10 @@ DWORD CDhcpcd::Renew(const SDhcpLink& link)
 {
     if (const std::optional<SDhcpcdDaemon> daemon = DaemonFor(link))
         return RenewRunning(link, *daemon);
-    const std::optional<SReleasedLink> released = FindRelease(link.Index, link.Name);
-    if (!released || released->Restart.empty())
+    const std::optional<SReleasedLink> released = m_released.Find(link.Index, link.Name);
+    if (!released || released->Resume.empty())
         return ERROR_NOT_SUPPORTED;
-    return Restart(link, released->Restart);
+    return Restart(link, released->Resume);
 }
 
 DWORD CDhcpcd::RenewRunning(const SDhcpLink& link, const SDhcpcdDaemon& daemon)
@@ -92,8 +88,9 @@ DWORD CDhcpcd::RenewRunning(const SDhcpLink& link, const SDhcpcdDaemon& daemon)
     const bool bySignal = !daemon.Manager || ModifiedNanoseconds(leaseFile).has_value();
     const auto ask = [&]
     {
-        return bySignal ? (::kill(daemon.Pid, SIGUSR1) == 0 ? NO_ERROR : ErrorFromErrno(errno))
-                        : SendDhcpcdCommand(daemon.Socket, DhcpcdRebindMessage(link.Name));
+        return bySignal
+                   ? m_programs.Signal(daemon.Pid, SIGUSR1)
+                   : SendDhcpcdCommand(m_files.Path(daemon.Socket), DhcpcdRebindMessage(link.Name));
     };
     if (const DWORD error = ask())
         return error;
@@ -115,7 +112,7 @@ DWORD CDhcpcd::RenewRunning(const SDhcpLink& link, const SDhcpcdDaemon& daemon)
         RENEW_LIMIT);
     if (!renewed)
         return ERROR_TIMEOUT;
-    ForgetRelease(link.Index);
+    m_released.Forget(link.Index);
     return NO_ERROR;
 }
 
@@ -125,11 +122,11 @@ DWORD CDhcpcd::Restart(const SDhcpLink& link, const std::vector<std::string>& co
     const std::int64_t since = NowNanoseconds();
     // dhcpcd goes to the background once bound, or after falling back to a link-local
     // address when no server answers.
-    const SProgramRun run = RunProgram(command, RENEW_LIMIT);
+    const SProgramRun run = m_programs.Run(command, RENEW_LIMIT);
     if (const DWORD error = ErrorOfRun(run))
         return error;
-    if (!WaitUntil([&] { return LeaseWrittenSince(leaseFile, since); }, Milliseconds(500)))
+    if (!WaitUntil([&] { return LeaseWrittenSince(leaseFile, since); }, RESTART_LEASE_LIMIT))
         return ERROR_TIMEOUT;
-    ForgetRelease(link.Index);
+    m_released.Forget(link.Index);
     return NO_ERROR;
 }

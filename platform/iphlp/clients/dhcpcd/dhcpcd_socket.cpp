@@ -1,5 +1,7 @@
 #include "clients/dhcpcd/dhcpcd_socket.h"
 #include "system/system_error.h"
+#include "system/unique_fd.h"
+#include "system/wait_loop.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,23 +13,11 @@
 namespace
 {
 
-constexpr int ANSWER_WITHIN_MS = 2000;
-
-class CSocket
+// A stream socket of the local domain, closed with its owner.
+class CSocket : public CUniqueFd
 {
 public:
-    CSocket() : m_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
-    ~CSocket()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CSocket(const CSocket&) = delete;
-    CSocket& operator=(const CSocket&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
+    CSocket() : CUniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
 };
 
 DWORD Connect(const CSocket& socket, const std::string& path)
@@ -60,7 +50,7 @@ bool ReadExactly(int fd, void* buffer, std::size_t size)
     while (size > 0)
     {
         pollfd ready{fd, POLLIN, 0};
-        if (::poll(&ready, 1, ANSWER_WITHIN_MS) <= 0)
+        if (!WaitUntil([&] { return ::poll(&ready, 1, 0) > 0; }, SOCKET_ANSWER_LIMIT))
             return false;
         const ssize_t n = ::read(fd, bytes, size);
         if (n <= 0)

@@ -4,8 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
-
 namespace
 {
 
@@ -13,13 +11,11 @@ const QString SERVICE = QStringLiteral("org.freedesktop.network1");
 const QString MANAGER_PATH = QStringLiteral("/org/freedesktop/network1");
 const QString MANAGER = QStringLiteral("org.freedesktop.network1.Manager");
 
-constexpr auto RENEW_WAIT = std::chrono::seconds(10);
-
-std::string Describe()
+std::string Describe(CSystemBus& bus)
 {
-    auto reply = CallSystemBus(
+    auto reply = bus.Call(
         QDBusMessage::createMethodCall(SERVICE, MANAGER_PATH, MANAGER, QStringLiteral("Describe")),
-        DBUS_READ_TIMEOUT_MS);
+        DBUS_READ_LIMIT);
     if (!reply.Ok() || reply.Value().size() != 1)
         return {};
     return reply.Value().front().toString().toStdString();
@@ -54,10 +50,13 @@ std::string NetworkdLeaseFile(int index)
     return "/run/systemd/netif/leases/" + std::to_string(index);
 }
 
-CNetworkd::CNetworkd(const CSystemFiles& files) : CNetworkd(files, Describe()) {}
+CNetworkd::CNetworkd(const CSystemAccess& access, CReleasedLinks&)
+    : CNetworkd(access, Describe(access.Bus()))
+{
+}
 
-CNetworkd::CNetworkd(const CSystemFiles& files, std::string_view describe)
-    : m_files(files), m_links(NetworkdLinks(describe))
+CNetworkd::CNetworkd(const CSystemAccess& access, std::string_view describe)
+    : m_files(access.Files()), m_bus(access.Bus()), m_links(NetworkdLinks(describe))
 {
 }
 
@@ -97,11 +96,11 @@ DWORD CNetworkd::Renew(const SDhcpLink& link)
     QDBusMessage call =
         QDBusMessage::createMethodCall(SERVICE, MANAGER_PATH, MANAGER, QStringLiteral("RenewLink"));
     call << link.Index;
-    auto reply = CallSystemBus(call, DBUS_ACTION_TIMEOUT_MS);
+    auto reply = m_bus.Call(call, AUTHORISATION_LIMIT);
     if (!reply.Ok())
         return reply.Error();
     // Renew only sends the request; networkd writes the lease file when the server answers.
-    if (!WaitUntil([&] { return Later(WrittenAt(lease), before); }, RENEW_WAIT))
+    if (!WaitUntil([&] { return Later(WrittenAt(lease), before); }, RENEW_LIMIT))
         return ERROR_TIMEOUT;
     return NO_ERROR;
 }

@@ -7,17 +7,19 @@
 
 #include "clients/dhcp_client.h"
 #include "clients/networkd/networkd_files.h"
-#include "system/system_files.h"
+#include "clients/released_links.h"
+#include "system/system_access.h"
 
 #include <vector>
 
 class CNetworkd : public CDhcpClient
 {
 public:
-    // Asks the bus; a networkd that is not there manages nothing.
-    explicit CNetworkd(const CSystemFiles& files);
+    // Asks the bus; a networkd that is not there manages nothing. networkd keeps its leases
+    // across a release it cannot do, so it needs no memory of released links.
+    CNetworkd(const CSystemAccess& access, CReleasedLinks& released);
     // From a Describe answer read elsewhere.
-    CNetworkd(const CSystemFiles& files, std::string_view describe);
+    CNetworkd(const CSystemAccess& access, std::string_view describe);
 
     std::string_view Name() const override { return "systemd-networkd"; }
     bool Manages(const SDhcpLink& link) const override;
@@ -30,6 +32,7 @@ private:
     const SNetworkdLink* LinkOf(const SDhcpLink& link) const;
 
     const CSystemFiles& m_files;
+    CSystemBus& m_bus;
     std::vector<SNetworkdLink> m_links;
 };
 

@@ -3,10 +3,7 @@
 
 #include <QtDBus/QDBusObjectPath>
 
-#include <chrono>
-#include <map>
 #include <ctime>
-#include <mutex>
 
 namespace
 {
@@ -17,41 +14,57 @@ const QString MANAGER = QStringLiteral("org.freedesktop.NetworkManager");
 const QString DEVICE = QStringLiteral("org.freedesktop.NetworkManager.Device");
 const QString ACTIVE = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
 
-constexpr auto RELEASE_WAIT = std::chrono::seconds(10);
-// Less than NetworkManager's own DHCP timeout (45 s): it goes on trying after we stop waiting.
-constexpr auto RENEW_WAIT = std::chrono::seconds(30);
-
-// A device whose connection our release took down is still NetworkManager's DHCP device, and
-// renew brings back the connection it had. Kept for the life of the process, by link index.
-struct SReleased
+QDBusObjectPath PathOrNone(const std::string& path)
 {
-    std::string Device;
-    std::string Connection;
-    std::int64_t At = 0; // when our release took it down, seconds since 1970; 0 unknown
-};
-
-std::mutex g_releasedLock;
-std::map<int, SReleased> g_released;
-
-std::optional<SReleased> ReleasedOf(int index)
-{
-    std::lock_guard lock(g_releasedLock);
-    const auto found = g_released.find(index);
-    return found == g_released.end() ? std::nullopt : std::optional(found->second);
+    return QDBusObjectPath(path.empty() ? QStringLiteral("/") : QString::fromStdString(path));
 }
 
-void Remember(int index, std::optional<SReleased> released)
+} // namespace
+
+CNetworkManager::CNetworkManager(const CSystemAccess& access, CReleasedLinks& released)
+    : m_bus(access.Bus()), m_released(released)
 {
-    std::lock_guard lock(g_releasedLock);
-    if (released)
-        g_released[index] = *released;
+    if (auto objects =
+            m_bus.ManagedObjects(SERVICE, QStringLiteral("/org/freedesktop"), NmInterfaces());
+        objects.Ok())
+    {
+        m_bOnBus = true;
+        m_devices = NmDevices(objects.Value());
+    }
+}
+
+CNetworkManager::CNetworkManager(const CSystemAccess& access, CReleasedLinks& released,
+                                 const CDbusObjects& objects)
+    : m_bus(access.Bus()), m_released(released), m_devices(NmDevices(objects))
+{
+}
+
+std::optional<CNetworkManager::SReleased> CNetworkManager::ReleasedOf(const SDhcpLink& link) const
+{
+    const std::optional<SReleasedLink> entry = m_released.Find(link.Index, link.Name);
+    if (!entry || entry->Client != Name() || entry->Resume.size() != 2)
+        return std::nullopt;
+    return SReleased{entry->Resume[0], entry->Resume[1], entry->ReleasedAt};
+}
+
+void CNetworkManager::Remember(const SDhcpLink& link, const SReleased& released)
+{
+    m_released.Remember({link.Index,
+                         link.Name,
+                         std::string(Name()),
+                         released.At,
+                         {released.Device, released.Connection}});
+}
+
+void CNetworkManager::Restore(const SDhcpLink& link, const std::optional<SReleasedLink>& before)
+{
+    if (before)
+        m_released.Remember(*before);
     else
-        g_released.erase(index);
+        m_released.Forget(link.Index);
 }
 
-// Polls until check() has a result (NO_ERROR or its error) or the time is up, keeping the
-// dialog painted meanwhile.
-template <class Check> DWORD WaitFor(std::chrono::milliseconds limit, Check check)
+template <class Check> DWORD CNetworkManager::WaitFor(Milliseconds limit, Check check)
 {
     DWORD result = ERROR_TIMEOUT;
     WaitUntil(
@@ -65,25 +78,6 @@ template <class Check> DWORD WaitFor(std::chrono::milliseconds limit, Check chec
         limit);
     return result;
 }
-
-QDBusObjectPath PathOrNone(const std::string& path)
-{
-    return QDBusObjectPath(path.empty() ? QStringLiteral("/") : QString::fromStdString(path));
-}
-
-} // namespace
-
-CNetworkManager::CNetworkManager()
-{
-    if (auto objects = ManagedObjects(SERVICE, QStringLiteral("/org/freedesktop"), NmInterfaces());
-        objects.Ok())
-    {
-        m_bOnBus = true;
-        m_devices = NmDevices(objects.Value());
-    }
-}
-
-CNetworkManager::CNetworkManager(const CDbusObjects& objects) : m_devices(NmDevices(objects)) {}
 
 const SNmDevice* CNetworkManager::DeviceOf(const SDhcpLink& link) const
 {
@@ -105,12 +99,12 @@ bool CNetworkManager::IsDhcpWhenDown(const SNmDevice& device) const
         auto known = m_dhcpProfiles.find(profile);
         if (known == m_dhcpProfiles.end())
         {
-            auto settings = CallSystemBus(
+            auto settings = m_bus.Call(
                 QDBusMessage::createMethodCall(SERVICE, QString::fromStdString(profile),
                                                QStringLiteral("org.freedesktop.NetworkManager."
                                                               "Settings.Connection"),
                                                QStringLiteral("GetSettings")),
-                DBUS_READ_TIMEOUT_MS);
+                DBUS_READ_LIMIT);
             const bool dhcp = settings.Ok() && !settings.Value().empty() &&
                               NmProfileUsesDhcp4(PlainDbusValue(settings.Value().front()).toMap());
             known = m_dhcpProfiles.emplace(profile, dhcp).first;
@@ -128,7 +122,7 @@ bool CNetworkManager::Manages(const SDhcpLink& link) const
         return false;
     if (device->Lease)
         return true;
-    const auto released = ReleasedOf(link.Index);
+    const auto released = ReleasedOf(link);
     return (released && released->Device == device->Path) || IsDhcpWhenDown(*device);
 }
 
@@ -139,7 +133,7 @@ std::optional<SDhcpLease> CNetworkManager::Lease(const SDhcpLink& link) const
         return std::nullopt;
     if (device->Lease)
         return device->Lease;
-    const auto ours = ReleasedOf(link.Index);
+    const auto ours = ReleasedOf(link);
     if (ours || IsDhcpWhenDown(*device))
     {
         SDhcpLease released;
@@ -157,26 +151,26 @@ DWORD CNetworkManager::Release(const SDhcpLink& link)
     const SNmDevice* device = DeviceOf(link);
     if (!device)
         return ERROR_NOT_FOUND;
-    const auto before = ReleasedOf(link.Index);
+    const std::optional<SReleasedLink> before = m_released.Find(link.Index, link.Name);
     if (device->ActiveConnection.empty())
-        return before ? NO_ERROR : ERROR_NOT_FOUND;
+        return ReleasedOf(link) ? NO_ERROR : ERROR_NOT_FOUND;
     // Remembered first: once the connection is down nothing on the bus names it any more.
-    Remember(link.Index, SReleased{device->Path, device->Connection,
-                                   static_cast<std::int64_t>(std::time(nullptr))});
+    Remember(link, {device->Path, device->Connection, std::time(nullptr)});
     const QString path = QString::fromStdString(device->Path);
-    auto reply = CallSystemBus(
+    auto reply = m_bus.Call(
         QDBusMessage::createMethodCall(SERVICE, path, DEVICE, QStringLiteral("Disconnect")),
-        DBUS_ACTION_TIMEOUT_MS);
+        AUTHORISATION_LIMIT);
     if (!reply.Ok())
     {
-        Remember(link.Index, before);
+        Restore(link, before);
         return reply.Error();
     }
     // Disconnect returns before the address is gone.
-    return WaitFor(RELEASE_WAIT,
+    return WaitFor(RELEASE_LIMIT,
                    [&]() -> std::optional<DWORD>
                    {
-                       auto state = GetProperty(SERVICE, path, DEVICE, QStringLiteral("State"));
+                       auto state =
+                           GetProperty(m_bus, SERVICE, path, DEVICE, QStringLiteral("State"));
                        if (!state.Ok())
                            return state.Error();
                        if (state.Value().toUInt() <= NM_DEVICE_STATE_DISCONNECTED)
@@ -192,29 +186,30 @@ DWORD CNetworkManager::Renew(const SDhcpLink& link)
         return ERROR_NOT_FOUND;
     // The running connection, else the one our release took down, else NetworkManager's choice.
     std::string connection = device->Connection;
-    if (connection.empty())
-        if (const auto released = ReleasedOf(link.Index))
-            connection = released->Connection;
+    const auto released = ReleasedOf(link);
+    if (connection.empty() && released)
+        connection = released->Connection;
     // Until it is up again the device stays DHCP's, also when activation fails.
-    const auto before = ReleasedOf(link.Index);
-    Remember(link.Index, SReleased{device->Path, connection});
+    const std::optional<SReleasedLink> before = m_released.Find(link.Index, link.Name);
+    Remember(link, {device->Path, connection, released ? released->At : 0});
     QDBusMessage call = QDBusMessage::createMethodCall(SERVICE, MANAGER_PATH, MANAGER,
                                                        QStringLiteral("ActivateConnection"));
     call << QVariant::fromValue(PathOrNone(connection))
          << QVariant::fromValue(PathOrNone(device->Path)) << QVariant::fromValue(PathOrNone({}));
-    auto reply = CallSystemBus(call, DBUS_ACTION_TIMEOUT_MS);
+    auto reply = m_bus.Call(call, AUTHORISATION_LIMIT);
     if (!reply.Ok() || reply.Value().size() != 1)
     {
-        Remember(link.Index, before);
+        Restore(link, before);
         return reply.Ok() ? ERROR_GEN_FAILURE : reply.Error();
     }
     const QVariant activePath = PlainDbusValue(reply.Value().front());
     const QString active = activePath.value<QDBusObjectPath>().path();
     const DWORD result =
-        WaitFor(RENEW_WAIT,
+        WaitFor(RENEW_LIMIT,
                 [&]() -> std::optional<DWORD>
                 {
-                    auto state = GetProperty(SERVICE, active, ACTIVE, QStringLiteral("State"));
+                    auto state =
+                        GetProperty(m_bus, SERVICE, active, ACTIVE, QStringLiteral("State"));
                     if (!state.Ok())
                         return state.Error() == ERROR_NOT_FOUND ? ERROR_GEN_FAILURE : state.Error();
                     switch (state.Value().toUInt())
@@ -229,7 +224,7 @@ DWORD CNetworkManager::Renew(const SDhcpLink& link)
                     }
                 });
     if (result == NO_ERROR)
-        Remember(link.Index, std::nullopt);
+        m_released.Forget(link.Index);
     return result;
 }
 

@@ -6,6 +6,8 @@
 
 #include "clients/dhcp_client.h"
 #include "clients/networkmanager/networkmanager_objects.h"
+#include "clients/released_links.h"
+#include "system/system_access.h"
 
 #include <map>
 #include <vector>
@@ -13,10 +15,12 @@
 class CNetworkManager : public CDhcpClient
 {
 public:
-    // Asks the bus; a NetworkManager that is not there manages nothing.
-    CNetworkManager();
+    // Asks the bus; a NetworkManager that is not there manages nothing. A device whose
+    // connection our release took down is remembered in released.
+    CNetworkManager(const CSystemAccess& access, CReleasedLinks& released);
     // From an answer read elsewhere; asks the bus for nothing more.
-    explicit CNetworkManager(const CDbusObjects& objects);
+    CNetworkManager(const CSystemAccess& access, CReleasedLinks& released,
+                    const CDbusObjects& objects);
 
     std::string_view Name() const override { return "NetworkManager"; }
     bool Manages(const SDhcpLink& link) const override;
@@ -28,7 +32,21 @@ public:
 private:
     const SNmDevice* DeviceOf(const SDhcpLink& link) const;
     bool IsDhcpWhenDown(const SNmDevice& device) const;
+    // What our release took down on the link: its device and connection paths, and when.
+    struct SReleased
+    {
+        std::string Device;
+        std::string Connection;
+        std::int64_t At = 0; // seconds since 1970; 0 unknown
+    };
+    std::optional<SReleased> ReleasedOf(const SDhcpLink& link) const;
+    void Remember(const SDhcpLink& link, const SReleased& released);
+    void Restore(const SDhcpLink& link, const std::optional<SReleasedLink>& before);
+    // Polls until check() has a result (NO_ERROR or its error) or limit has passed.
+    template <class Check> DWORD WaitFor(Milliseconds limit, Check check);
 
+    CSystemBus& m_bus;
+    CReleasedLinks& m_released;
     bool m_bOnBus = false;
     std::vector<SNmDevice> m_devices;
     mutable std::map<std::string, bool> m_dhcpProfiles; // profile path -> runs DHCPv4

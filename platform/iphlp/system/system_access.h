@@ -1,0 +1,68 @@
+// Everything the layer does to the system beyond reading files, in one object the back end
+// is built with: the files below their root, the system bus, the programs it starts and the
+// processes it signals, and the privileged helper. The program gets the live system; a test
+// gets files of a fixture tree with recorded bus answers and command lines, so nothing
+// decides from a path whether the real daemons are there.
+#pragma once
+
+#include <wintypes.h>
+#include "system/child_process.h"
+#include "system/dbus_call.h"
+#include "system/system_files.h"
+
+#include <memory>
+
+enum class ELeaseAction
+{
+    Release,
+    Renew,
+};
+
+class CProgramRunner
+{
+public:
+    virtual ~CProgramRunner() = default;
+    // arguments[0] is the absolute path of the program.
+    virtual SProgramRun Run(const std::vector<std::string>& arguments, Milliseconds limit) = 0;
+    // The first of the paths that is an executable file.
+    virtual std::optional<std::string> Find(const std::vector<std::string>& paths) = 0;
+    // NO_ERROR once the signal is sent.
+    virtual DWORD Signal(int pid, int signal) = 0;
+    // Whether a process with the pid exists, also one we may not signal.
+    virtual bool Exists(int pid) = 0;
+    // Whether the process exists and is no zombie.
+    virtual bool IsAlive(int pid) = 0;
+};
+
+class CHelperRunner
+{
+public:
+    virtual ~CHelperRunner() = default;
+    // Runs the privileged helper for one link: NO_ERROR or a system error number.
+    virtual DWORD Run(ELeaseAction action, ULONG index) = 0;
+};
+
+class CSystemAccess
+{
+public:
+    CSystemAccess(CSystemFiles files, std::shared_ptr<CSystemBus> bus,
+                  std::shared_ptr<CProgramRunner> programs, std::shared_ptr<CHelperRunner> helper);
+
+    const CSystemFiles& Files() const { return m_files; }
+    CSystemBus& Bus() const { return *m_bus; }
+    CProgramRunner& Programs() const { return *m_programs; }
+    CHelperRunner& Helper() const { return *m_helper; }
+
+private:
+    CSystemFiles m_files;
+    std::shared_ptr<CSystemBus> m_bus;
+    std::shared_ptr<CProgramRunner> m_programs;
+    std::shared_ptr<CHelperRunner> m_helper;
+};
+
+// Programs started for real, processes as the kernel has them.
+std::shared_ptr<CProgramRunner> LiveProgramRunner();
+
+// Another machine's files alone: no bus (every call ERROR_NOT_SUPPORTED), no programs (none
+// found, none started, no process exists) and no helper (ERROR_ACCESS_DENIED).
+CSystemAccess FilesOnlyAccess(CSystemFiles files);

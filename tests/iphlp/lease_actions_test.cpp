@@ -1,0 +1,187 @@
+// Release and renewal through dhcpcd and dhclient over a fixture tree, with the command
+// lines and signals recorded instead of run: what the layer asks of the client, what it
+// waits for, and what it remembers of a released link.
+#include "fixture_tree.h"
+#include "recorded_system.h"
+#include "clients/dhclient/dhclient.h"
+#include "clients/dhcpcd/dhcpcd.h"
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace
+{
+
+using Command = std::vector<std::string>;
+
+constexpr const char* DHCPCD = "/usr/sbin/dhcpcd";
+// No such link on this machine: the kernel holds none of its addresses.
+const SDhcpLink VC0{999999, "vc0", true};
+
+SProgramRun Exited(int code, std::string output = {})
+{
+    SProgramRun run;
+    run.Started = true;
+    run.ExitCode = code;
+    run.Output = std::move(output);
+    return run;
+}
+
+// dhcpcd serving vc0 alone, as `dhcpcd -4 vc0` leaves it.
+void DhcpcdOfVc0(CFixtureTree& tree)
+{
+    tree.Link("/proc/thread-self/ns/net", "net:[4026531840]");
+    tree.Write("/run/dhcpcd/vc0-4.pid", "400\n");
+    tree.Process(400, "dhcpcd", 'S', ReadFixture("proc/dhcpcd-interface.cmdline"));
+    tree.CopyFixture("dhcpcd/vc0.lease", DhcpcdLeaseFile("vc0"));
+}
+
+TEST(DhcpcdActions, ReleaseRunsTheToolAndRemembersHowToStartAgain)
+{
+    const struct
+    {
+        const char* Name;
+        SProgramRun Run;
+        bool DropsLease;
+        DWORD Result;
+    } cases[] = {
+        {"released", Exited(0), true, NO_ERROR},
+        {"refused", Exited(1, "dhcpcd: Permission denied"), false, ERROR_ACCESS_DENIED},
+        {"failed", Exited(1, "dhcpcd: no such interface"), false, ERROR_GEN_FAILURE},
+        {"not started", SProgramRun{}, false, ERROR_NOT_SUPPORTED},
+    };
+    for (const auto& c : cases)
+    {
+        CFixtureTree tree;
+        DhcpcdOfVc0(tree);
+        CRecordedSystem system(tree.Root());
+        system.Programs->Installed = {DHCPCD};
+        system.Programs->Alive = {400};
+        system.Programs->OnRun = [&](const Command&)
+        {
+            if (c.DropsLease)
+                std::filesystem::remove(tree.Root() + DhcpcdLeaseFile("vc0"));
+            return c.Run;
+        };
+        CReleasedLinks released(system.Access.Files());
+        const CProcessTable processes(system.Access, {"dhcpcd"});
+        CDhcpcd client(system.Access, processes, released);
+        ASSERT_TRUE(client.Manages(VC0)) << c.Name;
+        EXPECT_TRUE(client.NeedsRoot());
+
+        EXPECT_EQ(client.Release(VC0), c.Result) << c.Name;
+        EXPECT_EQ(system.Programs->Runs, (std::vector<Command>{{DHCPCD, "-4", "-k", "--", "vc0"}}))
+            << c.Name;
+        // Remembered before the command: a daemon that went away with the lease still
+        // leaves the link DHCP's, and renewing knows how to start it again.
+        const auto entry = released.Find(VC0.Index, "vc0");
+        ASSERT_TRUE(entry) << c.Name;
+        EXPECT_EQ(entry->Client, "dhcpcd");
+        EXPECT_EQ(entry->Resume, (Command{DHCPCD, "-4", "--", "vc0"})) << c.Name;
+    }
+}
+
+TEST(DhcpcdActions, RenewSignalsARunningDaemonAndWaitsForItsLease)
+{
+    CFixtureTree tree;
+    DhcpcdOfVc0(tree);
+    tree.SetModified(DhcpcdLeaseFile("vc0"), 1700000000);
+    CRecordedSystem system(tree.Root());
+    system.Programs->Installed = {DHCPCD};
+    system.Programs->Alive = {400};
+    system.Programs->OnSignal = [&](int, int)
+    { tree.CopyFixture("dhcpcd/vc0.lease", DhcpcdLeaseFile("vc0")); };
+    CReleasedLinks released(system.Access.Files());
+    const CProcessTable processes(system.Access, {"dhcpcd"});
+    CDhcpcd client(system.Access, processes, released);
+
+    EXPECT_EQ(client.Renew(VC0), NO_ERROR);
+    // A lease stamped by the file system's coarser clock may look older than the request and
+    // bring one more signal; every one goes to the link's own daemon.
+    ASSERT_FALSE(system.Programs->Signals.empty());
+    for (const auto& signal : system.Programs->Signals)
+        EXPECT_EQ(signal, std::make_pair(400, SIGUSR1));
+    EXPECT_TRUE(system.Programs->Runs.empty());
+}
+
+TEST(DhcpcdActions, RenewAfterReleaseStartsTheDaemonAsItWas)
+{
+    const struct
+    {
+        const char* Name;
+        bool WritesLease;
+        DWORD Result;
+        bool Forgotten;
+    } cases[] = {
+        {"bound", true, NO_ERROR, true},
+        {"no lease", false, ERROR_TIMEOUT, false},
+    };
+    for (const auto& c : cases)
+    {
+        CFixtureTree tree;
+        tree.Link("/proc/thread-self/ns/net", "net:[4026531840]");
+        CRecordedSystem system(tree.Root());
+        system.Programs->Installed = {DHCPCD};
+        system.Programs->OnRun = [&](const Command&)
+        {
+            if (c.WritesLease)
+                tree.CopyFixture("dhcpcd/vc0.lease", DhcpcdLeaseFile("vc0"));
+            return Exited(0);
+        };
+        CReleasedLinks released(system.Access.Files());
+        const Command start{DHCPCD, "-4", "-f", "/etc/dhcpcd.conf", "--", "vc0"};
+        released.Remember({VC0.Index, "vc0", "dhcpcd", 1700000000, start});
+        const CProcessTable processes(system.Access, {"dhcpcd"});
+        CDhcpcd client(system.Access, processes, released);
+        // No daemon, no lease: the released link is still dhcpcd's, released when it was.
+        const auto lease = client.Lease(VC0);
+        ASSERT_TRUE(lease) << c.Name;
+        EXPECT_TRUE(lease->Released);
+        EXPECT_EQ(lease->Obtained, 1700000000);
+
+        EXPECT_EQ(client.Renew(VC0), c.Result) << c.Name;
+        EXPECT_EQ(system.Programs->Runs, std::vector<Command>{start}) << c.Name;
+        EXPECT_EQ(!released.Find(VC0.Index, "vc0"), c.Forgotten) << c.Name;
+    }
+}
+
+TEST(DhclientActions, ReleaseOfADaemonOfOneLink)
+{
+    CFixtureTree tree;
+    tree.Link("/proc/thread-self/ns/net", "net:[4026531840]");
+    const std::string cmdline =
+        std::string("/sbin/dhclient\0-4\0-v\0-i\0-pf\0/run/dhclient.vc0.pid\0"
+                    "-lf\0/var/lib/dhcp/dhclient.vc0.leases\0vc0\0",
+                    92);
+    tree.Process(300, "dhclient", 'S', cmdline);
+    tree.CopyFixture("dhclient/dhclient.leases", "/var/lib/dhcp/dhclient.vc0.leases");
+    CRecordedSystem system(tree.Root());
+    system.Programs->Installed = {"/usr/sbin/dhclient"};
+    system.Programs->Alive = {300};
+    system.Programs->OnRun = [&](const Command&)
+    {
+        std::filesystem::remove(tree.Root() + "/var/lib/dhcp/dhclient.vc0.leases");
+        return Exited(0);
+    };
+    CReleasedLinks released(system.Access.Files());
+    const CProcessTable processes(system.Access, {"dhclient"});
+    CDhclient client(system.Access, processes, released);
+    ASSERT_TRUE(client.Manages(VC0));
+    EXPECT_TRUE(client.NeedsRoot());
+
+    EXPECT_EQ(client.Release(VC0), NO_ERROR);
+    ASSERT_EQ(system.Programs->Runs.size(), 1u);
+    const Command& run = system.Programs->Runs.front();
+    EXPECT_EQ(run.front(), "/usr/sbin/dhclient");
+    EXPECT_NE(std::find(run.begin(), run.end(), "-r"), run.end());
+    EXPECT_EQ(run.back(), "vc0");
+    const auto entry = released.Find(VC0.Index, "vc0");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->Client, "dhclient");
+}
+
+} // namespace

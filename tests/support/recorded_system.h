@@ -1,0 +1,72 @@
+// The system as a test records it: bus answers and program runs a test writes, every call
+// and command line kept in order, over the files of a fixture tree. Built into a
+// CSystemAccess, it lets the clients' release and renewal run without root or daemons.
+//
+//   CRecordedSystem system(tree.Root());
+//   system.Bus->Answer = [](const QDBusMessage& call) { return QList<QVariant>{}; };
+//   CReleasedLinks released(system.Access.Files());
+//   CNetworkManager client(system.Access, released);
+#pragma once
+
+#include "system/system_access.h"
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+class CRecordedBus : public CSystemBus
+{
+public:
+    // Answers a call; unset: every call fails ERROR_NOT_SUPPORTED.
+    std::function<CResult<QList<QVariant>>(const QDBusMessage&)> Answer;
+    std::optional<CDbusObjects> Objects; // GetManagedObjects' answer; unset: no daemon
+    // "Interface.Member path", and for Properties.Get "Get Interface.Property path".
+    std::vector<std::string> Calls;
+    std::vector<Milliseconds> Limits;
+
+    CResult<QList<QVariant>> Call(const QDBusMessage& call, Milliseconds limit) override;
+    CResult<CDbusObjects> ManagedObjects(const QString& service, const QString& path,
+                                         const QStringList& interfaces) override;
+};
+
+class CRecordedPrograms : public CProgramRunner
+{
+public:
+    std::set<std::string> Installed; // absolute paths Find answers
+    std::set<int> Alive;             // pids that exist and are no zombie
+    // Runs for each command line; unset: it exits 0 at once.
+    std::function<SProgramRun(const std::vector<std::string>&)> OnRun;
+    std::function<void(int pid, int signal)> OnSignal;
+    std::vector<std::vector<std::string>> Runs;
+    std::vector<std::pair<int, int>> Signals;
+
+    SProgramRun Run(const std::vector<std::string>& arguments, Milliseconds limit) override;
+    std::optional<std::string> Find(const std::vector<std::string>& paths) override;
+    DWORD Signal(int pid, int signal) override;
+    bool Exists(int pid) override { return Alive.count(pid) > 0; }
+    bool IsAlive(int pid) override { return Alive.count(pid) > 0; }
+};
+
+class CRecordedHelper : public CHelperRunner
+{
+public:
+    DWORD Answer = NO_ERROR;
+    std::vector<std::pair<ELeaseAction, ULONG>> Runs;
+
+    DWORD Run(ELeaseAction action, ULONG index) override
+    {
+        Runs.emplace_back(action, index);
+        return Answer;
+    }
+};
+
+struct CRecordedSystem
+{
+    explicit CRecordedSystem(std::string root);
+
+    std::shared_ptr<CRecordedBus> Bus = std::make_shared<CRecordedBus>();
+    std::shared_ptr<CRecordedPrograms> Programs = std::make_shared<CRecordedPrograms>();
+    std::shared_ptr<CRecordedHelper> Helper = std::make_shared<CRecordedHelper>();
+    CSystemAccess Access;
+};
