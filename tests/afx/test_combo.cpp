@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/afx/afxwin.h"
-#include "platform/afx/hosts.h"
+#include "platform/afx/qt/combohost.h"
+#include "platform/afx/qt/dialoghost.h"
+#include "platform/afx/testing.h"
 
 namespace
 {

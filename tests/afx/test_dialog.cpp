@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/afx/afxwin.h"
-#include "platform/afx/fonts.h"
-#include "platform/afx/hosts.h"
+#include "platform/afx/qt/fonts.h"
+#include "platform/afx/qt/buttonhost.h"
+#include "platform/afx/qt/combohost.h"
+#include "platform/afx/qt/dialoghost.h"
+#include "platform/afx/testing.h"
 
 namespace
 {
@@ -229,7 +232,7 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(CHelpApp, CWinApp)
-    ON_COMMAND(ID_HELP, OnHelpCommand)
+ON_COMMAND(ID_HELP, OnHelpCommand)
 END_MESSAGE_MAP()
 } // namespace
 
@@ -237,9 +240,10 @@ TEST_F(DialogFixture, F1AloneReachesTheApplicationsHelpCommand)
 {
     CHelpApp app;
     CTestDlg dlg(500);
-    dlg.whileOpen = [](CTestDlg& d) {
-        for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier),
-                                           Qt::KeyboardModifiers(Qt::ShiftModifier)})
+    dlg.whileOpen = [](CTestDlg& d)
+    {
+        for (Qt::KeyboardModifiers mods :
+             {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)})
         {
             QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, mods);
             QApplication::sendEvent(Widget(&d), &f1);

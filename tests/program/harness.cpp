@@ -11,7 +11,7 @@ END_MESSAGE_MAP()
 BOOL CProbeDlg::OnInitDialog()
 {
     if (bNoSysMenu)
-        m_hWnd->m_dwStyle &= ~WS_SYSMENU;
+        AfxRemoveStyle(m_hWnd, WS_SYSMENU);
     const BOOL r = CQuorvelDlg::OnInitDialog();
     // Bound to the window, so that a dialog ended during its initialisation never runs it.
     if (whileOpen)
@@ -51,7 +51,7 @@ std::vector<std::string> CBoxRecorder::Texts() const
 
 QWidget* WidgetOf(CWnd* w)
 {
-    return w && w->m_hWnd ? w->m_hWnd->m_pWidget : nullptr;
+    return AfxWidgetOf(w);
 }
 QWidget* ItemWidget(CWnd& dlg, int id)
 {

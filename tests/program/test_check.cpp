@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "controls/Check.h"
-#include "platform/afx/hosts.h"
 #include "tests/program/harness.h"
 
 namespace
@@ -17,7 +16,7 @@ constexpr QRgb kFace = qRgb(0xC0, 0xC0, 0xC0), kShadow = qRgb(0x80, 0x80, 0x80),
 struct CheckFixture : ::testing::Test
 {
     QPalette saved = QApplication::palette();
-    CDialogHost parentHost{nullptr};
+    CAfxTestWindow parentHost;
     CWnd parent;
     CCheck check;
 
@@ -28,7 +27,7 @@ struct CheckFixture : ::testing::Test
         pal.setColor(QPalette::Dark, QColor(kShadow));
         pal.setColor(QPalette::Light, QColor(kLight));
         QApplication::setPalette(pal);
-        parent.SubclassWindow(&parentHost);
+        parent.SubclassWindow(parentHost.Handle());
     }
     void TearDown() override { QApplication::setPalette(saved); }
 
@@ -121,20 +120,19 @@ TEST_F(CheckFixture, SmallerSizesTruncateTheirThirdsAndFifths)
 TEST_F(CheckFixture, RepaintsOnlyWhenTheStateChanges)
 {
     check.CreateIndicator(CRect(0, 0, 18, 18), &parent, 1023);
-    parentHost.show();
+    parentHost.Widget()->show();
     QApplication::processEvents();
-    auto* host = static_cast<CCustomHost*>(WidgetOf(&check));
-    const int before = host->PaintCount();
+    const int before = AfxPaintCountOf(check.m_hWnd);
     check.SetCheck(false);
     QApplication::processEvents();
-    EXPECT_EQ(host->PaintCount(), before) << "same state: no repaint";
+    EXPECT_EQ(AfxPaintCountOf(check.m_hWnd), before) << "same state: no repaint";
     check.SetCheck(true);
     QApplication::processEvents();
-    EXPECT_EQ(host->PaintCount(), before + 1);
+    EXPECT_EQ(AfxPaintCountOf(check.m_hWnd), before + 1);
     check.SetCheck(true);
     QApplication::processEvents();
-    EXPECT_EQ(host->PaintCount(), before + 1);
-    parentHost.hide();
+    EXPECT_EQ(AfxPaintCountOf(check.m_hWnd), before + 1);
+    parentHost.Widget()->hide();
 }
 
 TEST_F(CheckFixture, ColourSchemeChangeShowsAtTheNextPaintAndTheMarkStaysBlack)
