@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <algorithm>
 #include <mutex>
 
 #include "platform/afx/qt/customhost.h"
@@ -26,25 +27,63 @@ bool IsValueField(const QWidget* w)
     return s != nullptr && (s->m_dwStyle & SS_SUNKEN);
 }
 
-class CValueFieldAccessible : public QAccessibleWidget
+// A value field reads as a label that shows text: its name is its label's, its text (the
+// Text interface) is what it shows, and its label is tied to it as "labelled by".
+class CValueFieldAccessible : public QAccessibleWidget, public QAccessibleTextInterface
 {
 public:
     explicit CValueFieldAccessible(CStaticHost* w) : QAccessibleWidget(w, QAccessible::StaticText)
     {
     }
+    CStaticHost* Field() const { return static_cast<CStaticHost*>(widget()); }
+    QString Shown() const { return Field()->text(); }
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
     QString text(QAccessible::Text t) const override
     {
-        auto* label = static_cast<CStaticHost*>(widget());
         switch (t)
         {
         case QAccessible::Name:
-            return label->accessibleName().isEmpty() ? label->text() : label->accessibleName();
+            return Field()->accessibleName().isEmpty() ? Shown() : Field()->accessibleName();
         case QAccessible::Value:
-        case QAccessible::Description:
-            return label->text();
+            return Shown();
         default:
             return QAccessibleWidget::text(t);
         }
+    }
+
+    // The shown text, read-only and without a caret or a selection.
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString shown = Shown();
+        startOffset = std::clamp(startOffset, 0, int(shown.size()));
+        endOffset = endOffset < 0 ? int(shown.size()) : std::clamp(endOffset, 0, int(shown.size()));
+        return shown.mid(startOffset, std::max(0, endOffset - startOffset));
+    }
+    int characterCount() const override { return int(Shown().size()); }
+    void selection(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = offset;
+        *endOffset = offset;
+        return QString();
     }
 };
 
@@ -101,23 +140,39 @@ QAccessibleInterface* Factory(const QString&, QObject* object)
 }
 } // namespace
 
+void AfxEnableAccessibility()
+{
+    QAccessible::installFactory(Factory); // once: Qt keeps a factory only once
+}
+
 void AfxNameControlsForAccessibility(const std::vector<QWidget*>& controls)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { QAccessible::installFactory(Factory); });
-    QString label;
+    CStaticHost* label = nullptr;
     for (QWidget* w : controls)
     {
         if (IsLabel(w))
         {
-            label = static_cast<CStaticHost*>(w)->text().trimmed();
+            label = static_cast<CStaticHost*>(w);
             continue;
         }
-        if ((IsValueField(w) || dynamic_cast<CCustomHost*>(w) != nullptr) && !label.isEmpty())
-            w->setAccessibleName(label);
+        const QString name = label != nullptr ? label->text().trimmed() : QString();
+        if ((IsValueField(w) || dynamic_cast<CCustomHost*>(w) != nullptr) && !name.isEmpty())
+        {
+            w->setAccessibleName(name);
+            // The label's buddy is what assistive technology reports as labelled by it.
+            label->setBuddy(w);
+        }
         if (dynamic_cast<CGroupHost*>(w) == nullptr)
-            label.clear();
+            label = nullptr;
     }
+}
+
+void AfxNotifyAccessibleText(QWidget* w, const QString& oldText, const QString& newText)
+{
+    if (!QAccessible::isActive() || !IsValueField(w) || oldText == newText)
+        return;
+    QAccessibleTextUpdateEvent event(w, 0, oldText, newText);
+    QAccessible::updateAccessibility(&event);
 }
 
 void AfxNotifyAccessibleState(QWidget* w)

@@ -6,10 +6,17 @@
 
 #include <vector>
 
+class QString;
 class QWidget;
 
+// Lets assistive technology ask the layer about its windows: at application start, and
+// again by every window made, so that no window is ever described without it (Qt drops its
+// factories with the application object).
+void AfxEnableAccessibility();
 // Names each value field and custom control after the nearest text label before it in
 // template order, as the old platform's accessibility did.
 void AfxNameControlsForAccessibility(const std::vector<QWidget*>& controls);
+// Tells assistive technology that a value field now shows newText instead of oldText.
+void AfxNotifyAccessibleText(QWidget* w, const QString& oldText, const QString& newText);
 // Tells assistive technology that a custom control's state may have changed.
 void AfxNotifyAccessibleState(QWidget* w);

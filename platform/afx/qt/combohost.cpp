@@ -1,5 +1,7 @@
 #include "platform/afx/qt/combohost.h"
 
+#include <QLineEdit>
+
 CComboHost::CComboHost(QWidget* parent, DWORD style) : QComboBox(parent), HWND__(this)
 {
     m_dwStyle = style;
@@ -10,7 +12,15 @@ CComboHost::CComboHost(QWidget* parent, DWORD style) : QComboBox(parent), HWND__
     setMaxVisibleItems(12);
     // Only a choice by the user is a selection change; selecting from code is silent.
     QObject::connect(this, &QComboBox::activated,
-                     [this](int) { AfxNotifyParent(this, CBN_SELCHANGE); });
+                     [this](int)
+                     {
+                         m_bEdited = false;
+                         AfxNotifyParent(this, CBN_SELCHANGE);
+                     });
+    // Text the user types into the edit field is no item: the list has no selection until
+    // an item is chosen again, as the old drop-down combo box reports it.
+    if (lineEdit() != nullptr)
+        QObject::connect(lineEdit(), &QLineEdit::textEdited, [this] { m_bEdited = true; });
 }
 
 int CComboHost::AddString(const QString& text)
@@ -65,13 +75,15 @@ LRESULT CComboHost::Native(UINT message, WPARAM wParam, LPARAM lParam)
     case CB_GETCOUNT:
         return count();
     case CB_GETCURSEL:
-        return currentIndex() < 0 ? CB_ERR : currentIndex();
+        return currentIndex() < 0 || m_bEdited ? CB_ERR : currentIndex();
     case CB_SETCURSEL:
+        m_bEdited = false;
         setCurrentIndex(i >= 0 && i < count() ? i : -1);
         if (i < 0 || i >= count())
             setEditText(QString());
         return i >= 0 && i < count() ? i : CB_ERR;
     case CB_RESETCONTENT:
+        m_bEdited = false;
         clear();
         setEditText(QString());
         return 0;

@@ -16,4 +16,6 @@ public:
 private:
     int AddString(const QString& text);
     int FindString(int nStartAfter, const QString& prefix) const;
+
+    bool m_bEdited = false; // the user has typed since an item was last chosen
 };

@@ -57,6 +57,7 @@ INT_PTR CDialog::DoModal()
     SendMessage(WM_DESTROY, 0, 0);
     UnsubclassWindow();
     host.reset();
+    AfxWindowDestroyed(this);
     PostNcDestroy();
     return m_nModalResult;
 }

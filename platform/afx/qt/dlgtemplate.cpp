@@ -61,7 +61,12 @@ QWidget* CreateButton(QWidget* parent, const AFX_DLGITEM& item)
     }
     auto* b = new CButtonHost(parent);
     b->SetText(item.lpszText ? item.lpszText : "");
-    b->setAutoDefault(false);
+    // The old dialog manager's default button: a push button that takes the focus (Tab,
+    // Shift+Tab, its mnemonic, a click) is the default while it keeps the focus, so Enter
+    // presses it; when the focus moves to a control that is not a push button, the
+    // template's default button is the default again. Qt's dialog does the same with
+    // auto-default buttons and one main default.
+    b->setAutoDefault(true);
     b->setDefault(type == BS_DEFPUSHBUTTON);
     return b;
 }

@@ -1,5 +1,7 @@
 #include "platform/afx/qt/statichost.h"
 
+#include "platform/afx/qt/accessible.h"
+
 QString AfxStripPrefix(const QString& text)
 {
     QString out;
@@ -38,5 +40,7 @@ void CStaticHost::SetText(const std::string& text)
 {
     HWND__::SetText(text);
     const QString q = QString::fromStdString(text);
+    const QString old = this->text();
     setText((m_dwStyle & SS_NOPREFIX) ? q : AfxStripPrefix(q));
+    AfxNotifyAccessibleText(this, old, this->text());
 }

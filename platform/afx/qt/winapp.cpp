@@ -2,6 +2,7 @@
 #include "platform/afx/testing.h"
 
 #include "platform/afx/qt/profile.h"
+#include "platform/afx/qt/windowcore.h"
 
 #include <QApplication>
 #include <QString>
@@ -101,6 +102,12 @@ BOOL CWinApp::WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue
 void CWinApp::OnHelp()
 {
     // The program ships no help content; F1 does nothing rather than open an empty viewer.
+}
+
+void AfxWindowDestroyed(CWnd* pWnd)
+{
+    if (g_pApp != nullptr && g_pApp->m_pMainWnd == pWnd)
+        g_pApp->m_pMainWnd = nullptr;
 }
 
 CWinApp* AfxGetApp()

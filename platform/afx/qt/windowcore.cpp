@@ -1,6 +1,13 @@
 #include "platform/afx/qt/windowcore.h"
 
+#include "platform/afx/qt/accessible.h"
+
 #include "platform/afx/wnd.h"
+
+HWND__::HWND__(QWidget* self) : m_pWidget(self)
+{
+    AfxEnableAccessibility();
+}
 
 HWND__::~HWND__()
 {

@@ -18,7 +18,7 @@ struct WNDCLASS;
 
 struct HWND__
 {
-    explicit HWND__(QWidget* self) : m_pWidget(self) {}
+    explicit HWND__(QWidget* self);
     virtual ~HWND__();
     HWND__(const HWND__&) = delete;
     HWND__& operator=(const HWND__&) = delete;
@@ -62,6 +62,10 @@ private:
 
 // The registered class of that name, or null.
 const WNDCLASS* AfxFindClass(LPCSTR lpClassName);
+
+// Called once pWnd's window is destroyed: the application has no main window any more
+// when it was that one.
+void AfxWindowDestroyed(CWnd* pWnd);
 
 // Routes WM_COMMAND from a control to its dialog.
 void AfxNotifyParent(HWND hCtrl, UINT nCode);

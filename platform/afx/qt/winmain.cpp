@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "platform/afx/qt/accessible.h"
 #include "platform/afx/qt/paintprobe.h"
 #include "platform/afx/winapp.h"
 
@@ -46,6 +47,7 @@ int AfxWinMain(int argc, char** argv)
     QApplication qapp(argc, argv);
     g_bStarting = false;
     qInstallMessageHandler(nullptr);
+    AfxEnableAccessibility();
     AfxInstallFirstPaintProbe();
     app->InitInstance();
     return app->ExitInstance();

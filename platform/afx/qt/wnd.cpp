@@ -111,6 +111,7 @@ BOOL CWnd::DestroyWindow()
     h->Send(WM_DESTROY, 0, 0);
     UnsubclassWindow();
     delete h->m_pWidget; // the widget owns its HWND__ part
+    AfxWindowDestroyed(this);
     PostNcDestroy();
     return TRUE;
 }
