@@ -1,4 +1,5 @@
 // Dialogs from templates: creation, layout in dialog units, focus, ending, destruction.
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
@@ -352,4 +353,54 @@ TEST_F(DialogFixture, TheMainWindowIsForgottenWithItsWindow)
     EXPECT_EQ(during, &dlg);
     EXPECT_EQ(app.m_pMainWnd, nullptr);
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
+}
+
+// Its text-changed events need a live accessibility bus: tests/e2e/a11y_check.py hears them.
+TEST_F(DialogFixture, AValueFieldReadsAsItsTextLabelledByItsLabel)
+{
+    CTestDlg dlg(500);
+    dlg.whileOpen = [](CTestDlg& d)
+    {
+        CWnd* field = d.GetDlgItem(10);
+        field->SetWindowText("192.0.2.2");
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(Widget(field));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(QAccessible::Name).toStdString(), "Label");
+        ASSERT_NE(a->textInterface(), nullptr);
+        EXPECT_EQ(a->textInterface()->text(0, a->textInterface()->characterCount()), "192.0.2.2");
+        const auto labels = a->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels[0].first->text(QAccessible::Name).trimmed().toStdString(), "Label");
+        d.EndDialog(IDOK);
+    };
+    dlg.DoModal();
+}
+
+namespace
+{
+class CLinkWnd : public CWnd
+{
+public:
+    AfxAccRole GetAccessibleRole() const override { return AfxAccRole::Link; }
+};
+} // namespace
+
+// Run in a process of its own (see CMakeLists.txt): no dialog has been made before.
+TEST(FirstWindow, AWindowMadeByCodeBeforeAnyDialogHasItsRoleAndName)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "Test:FirstLink";
+    AfxRegisterClass(&wc);
+    CAfxTestWindow parent;
+    CWnd parentWnd;
+    parentWnd.SubclassWindow(parent.Handle());
+    CLinkWnd link;
+    ASSERT_TRUE(link.Create("Test:FirstLink", "http://example.org/", WS_CHILD | WS_VISIBLE,
+                            CRect(0, 0, 100, 20), &parentWnd, 7));
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(AfxWidgetOf(link.m_hWnd));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::Link);
+    EXPECT_EQ(a->text(QAccessible::Name).toStdString(), "http://example.org/");
+    parentWnd.UnsubclassWindow();
 }
