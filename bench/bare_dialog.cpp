@@ -1,6 +1,6 @@
 // The reference for start-up: a plain Qt dialog of the main dialog's size with a few widgets
 // of the same kinds and texts, and nothing of the layers but the first-paint probe.
-#include "platform/afx/paintprobe.h"
+#include "platform/afx/qt/paintprobe.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -6,7 +6,6 @@
 #include "platform/afx/cstring.h"
 
 class CWnd;
-class QColor;
 
 struct LOGFONT
 {
@@ -30,7 +29,6 @@ constexpr BYTE ANSI_CHARSET = 0;
 
 // The colour of a system colour index, read from the current palette at each call.
 COLORREF GetSysColor(int nIndex);
-QColor AfxQColor(COLORREF c);
 
 class CGdiObject
 {
@@ -91,8 +89,6 @@ public:
 private:
     std::unique_ptr<CFontData> m_pData;
 };
-// How many fonts have been created in this process.
-int AfxFontCreationCount();
 
 struct HDC__;
 

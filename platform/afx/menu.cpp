@@ -1,6 +1,6 @@
 #include "platform/afx/menu.h"
 
-#include "platform/afx/hosts.h"
+#include <string>
 
 BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem)
 {
@@ -29,18 +29,4 @@ UINT CMenu::GetMenuState(UINT nID, UINT) const
         if (!(item.nFlags & MF_SEPARATOR) && item.nID == nID)
             return item.nFlags;
     return static_cast<UINT>(-1);
-}
-
-CMenu* AfxGetSystemMenu(HWND hWnd, BOOL bRevert)
-{
-    auto* dlg = hWnd ? dynamic_cast<CDialogHost*>(hWnd->m_pWidget) : nullptr;
-    if (dlg == nullptr || !(dlg->m_dwStyle & WS_SYSMENU))
-        return nullptr;
-    if (!dlg->m_pSysMenu || bRevert)
-    {
-        dlg->m_pSysMenu = std::make_unique<CMenu>();
-        dlg->m_pSysMenu->AppendMenu(MF_STRING, SC_MOVE, "&Move");
-        dlg->m_pSysMenu->AppendMenu(MF_STRING, SC_CLOSE, "&Close\tAlt+F4");
-    }
-    return dlg->m_pSysMenu.get();
 }

@@ -25,7 +25,3 @@ public:
 private:
     std::vector<CItem> m_items;
 };
-
-// The window menu of a window that has one (WS_SYSMENU), else null. bRevert restores the
-// menu to the layer's own items.
-CMenu* AfxGetSystemMenu(HWND hWnd, BOOL bRevert);

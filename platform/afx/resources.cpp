@@ -1,7 +1,5 @@
 #include "platform/afx/resources.h"
 
-#include "platform/afx/imagecache.h"
-
 namespace
 {
 const AFX_MODULE_RESOURCES* g_pResources = nullptr;
@@ -54,46 +52,22 @@ HINSTANCE AfxGetResourceHandle()
     return AfxGetInstanceHandle();
 }
 
+namespace
+{
+// The standard icon sizes; every other metric reads as 0.
+struct CMetric
+{
+    int nIndex;
+    int nValue;
+};
+constexpr CMetric kMetrics[] = {
+    {SM_CXICON, 32}, {SM_CYICON, 32}, {SM_CXSMICON, 16}, {SM_CYSMICON, 16}};
+} // namespace
+
 int GetSystemMetrics(int nIndex)
 {
-    switch (nIndex)
-    {
-    case SM_CXICON:
-    case SM_CYICON:
-        return 32;
-    case SM_CXSMICON:
-    case SM_CYSMICON:
-        return 16;
-    default:
-        return 0;
-    }
-}
-
-HICON LoadIcon(HINSTANCE, LPCSTR lpIconName)
-{
-    if (!IS_INTRESOURCE(lpIconName))
-        return nullptr;
-    const int cx = GetSystemMetrics(SM_CXICON);
-    return CImageCache::Instance().Icon(static_cast<UINT>(reinterpret_cast<UINT_PTR>(lpIconName)),
-                                        cx, cx);
-}
-
-HICON LoadImage(HINSTANCE, LPCSTR name, UINT type, int cx, int cy, UINT)
-{
-    if (!IS_INTRESOURCE(name))
-        return nullptr;
-    const UINT id = static_cast<UINT>(reinterpret_cast<UINT_PTR>(name));
-    if (type == IMAGE_ICON)
-        return CImageCache::Instance().Icon(id, cx ? cx : 32, cy ? cy : 32);
-    if (type == IMAGE_CURSOR)
-        return CImageCache::Instance().Cursor(id);
-    return nullptr;
-}
-
-HCURSOR LoadCursorA(HINSTANCE, LPCSTR lpCursorName)
-{
-    if (!IS_INTRESOURCE(lpCursorName))
-        return nullptr;
-    return CImageCache::Instance().Cursor(
-        static_cast<UINT>(reinterpret_cast<UINT_PTR>(lpCursorName)));
+    for (const CMetric& m : kMetrics)
+        if (m.nIndex == nIndex)
+            return m.nValue;
+    return 0;
 }

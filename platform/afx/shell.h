@@ -1,8 +1,6 @@
 // The shell's "open": hands a text (a web address, a file) to the desktop's opener.
 #pragma once
 
-#include <functional>
-#include <string>
 #include "platform/afx/afxdefs.h"
 
 // Results of ShellExecuteA: a value above 32 means the opener was started.
@@ -19,20 +17,3 @@ inline HINSTANCE ShellExecute(HWND h, LPCSTR op, LPCSTR file, LPCSTR params, LPC
 {
     return ShellExecuteA(h, op, file, params, dir, show);
 }
-
-struct AFX_SHELLEXECUTE_INFO
-{
-    HWND hwnd;
-    std::string verb; // empty for a null operation
-    std::string file;
-    std::string params;
-    bool bNullParams;
-    int nShowCmd;
-};
-
-// Tests see each request through this hook instead of starting anything; it returns the
-// result ShellExecuteA gives.
-using AfxShellExecuteHook = std::function<INT_PTR(const AFX_SHELLEXECUTE_INFO&)>;
-AfxShellExecuteHook AfxSetShellExecuteHook(AfxShellExecuteHook hook);
-// The program that opens texts; /usr/bin/xdg-open unless a test names another.
-std::string AfxSetShellOpener(std::string path);

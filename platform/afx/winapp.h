@@ -45,7 +45,6 @@ LPCTSTR AfxGetAppName();
 // Starts the socket layer. Linux has none that needs starting, so this succeeds unless a
 // test has asked it to fail.
 BOOL AfxSocketInit(void* lpwsaData = nullptr);
-void AfxSetSocketInitFails(bool bFail);
 
 // The process entry: makes the Qt application, runs InitInstance and ends.
 int AfxWinMain(int argc, char** argv);

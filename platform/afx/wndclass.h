@@ -40,8 +40,3 @@ public:
     CResourceException() : std::runtime_error("resource not available") {}
 };
 [[noreturn]] void AfxThrowResourceException();
-
-// Layer internals and tests: the registered class of that name, or null.
-const WNDCLASS* AfxFindClass(LPCSTR lpClassName);
-// How many registrations have succeeded in this process.
-int AfxClassRegistrationCount();

@@ -1,13 +1,18 @@
 // The combo box keeps the old messages' meanings: sorted insertion that reports the
 // position, pointer-sized item data, a case-insensitive prefix search from the top, and a
 // selection change only when the user makes one.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/afx/afxwin.h"
-#include "platform/afx/hosts.h"
+#include "platform/afx/qt/combohost.h"
+#include "platform/afx/qt/dialoghost.h"
+#include "platform/afx/testing.h"
 
 namespace
 {
@@ -124,4 +129,37 @@ TEST_F(ComboFixture, ResetContentEmptiesTheList)
     combo.ResetContent();
     EXPECT_EQ(combo.GetCount(), 0);
     EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+}
+
+TEST_F(ComboFixture, TypedTextIsNoSelectionUntilAnItemIsChosenAgain)
+{
+    for (const char* s : {"eth0", "wlan0"})
+        combo.AddString(s);
+    combo.SetCurSel(1);
+    QLineEdit* edit = host->lineEdit();
+    ASSERT_NE(edit, nullptr);
+
+    // A text set by code is no typing; only the user's edits clear the selection.
+    edit->setText("wlan0");
+    EXPECT_EQ(combo.GetCurSel(), 1);
+
+    edit->selectAll();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+    QApplication::sendEvent(edit, &key);
+    EXPECT_EQ(edit->text().toStdString(), "x");
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR) << "the list's item is no longer what the field shows";
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR) << "and stays so";
+
+    host->setCurrentIndex(0); // the user picks an item
+    emit host->activated(0);
+    EXPECT_EQ(combo.GetCurSel(), 0);
+    QApplication::sendEvent(edit, &key);
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+    combo.SetCurSel(1); // selecting by code chooses an item too
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    QApplication::sendEvent(edit, &key);
+    combo.ResetContent();
+    combo.AddString("eth0");
+    combo.SetCurSel(0);
+    EXPECT_EQ(combo.GetCurSel(), 0);
 }

@@ -1,14 +1,20 @@
 // Dialogs from templates: creation, layout in dialog units, focus, ending, destruction.
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QPushButton>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
 #include "platform/afx/afxwin.h"
-#include "platform/afx/fonts.h"
-#include "platform/afx/hosts.h"
+#include "platform/afx/qt/fonts.h"
+#include "platform/afx/qt/buttonhost.h"
+#include "platform/afx/qt/combohost.h"
+#include "platform/afx/qt/dialoghost.h"
+#include "platform/afx/testing.h"
 
 namespace
 {
@@ -249,4 +255,152 @@ TEST_F(DialogFixture, F1AloneReachesTheApplicationsHelpCommand)
     };
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(app.helps, 1) << "Shift+F1 is not the help key";
+}
+
+namespace
+{
+QPushButton* Button(CWnd& d, int id)
+{
+    return static_cast<QPushButton*>(Widget(d.GetDlgItem(id)));
+}
+
+void Key(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(w, &press);
+}
+
+// Where the focus goes before Enter, and what Enter must then do.
+struct CDefaultCase
+{
+    const char* name;
+    std::function<void(CTestDlg&)> focus;
+    int goClicks;  // presses of the "Go" push button
+    int endCode;   // 0: the dialog is still open after Enter
+    int defaultId; // the button drawn as the default one before Enter
+};
+
+const CDefaultCase kDefaultCases[] = {
+    {"tab onto a push button",
+     [](CTestDlg& d)
+     {
+         Key(Widget(&d)->focusWidget(), Qt::Key_Tab);
+         Key(Widget(&d)->focusWidget(), Qt::Key_Tab);
+     },
+     1, 0, 12},
+    {"shift tab back onto a push button",
+     [](CTestDlg& d) { Key(Widget(&d)->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier); }, 1, 0,
+     12},
+    {"click on a push button", [](CTestDlg& d) { Button(d, 12)->setFocus(Qt::MouseFocusReason); },
+     1, 0, 12},
+    {"focus on a control that is no push button", [](CTestDlg&) {}, 0, IDOK, IDOK},
+    {"onto a push button and off again",
+     [](CTestDlg& d)
+     {
+         Button(d, 12)->setFocus(Qt::TabFocusReason);
+         Widget(&d.m_custom)->setFocus(Qt::BacktabFocusReason);
+     },
+     0, IDOK, IDOK},
+};
+
+class DefaultButton : public DialogFixture, public ::testing::WithParamInterface<CDefaultCase>
+{
+};
+} // namespace
+
+TEST_P(DefaultButton, EnterPressesTheFocusedPushButtonElseTheTemplatesDefault)
+{
+    const CDefaultCase& c = GetParam();
+    CTestDlg dlg(500);
+    int defaultId = 0;
+    dlg.whileOpen = [&](CTestDlg& d)
+    {
+        QApplication::setActiveWindow(Widget(&d)); // focus changes reach an active window only
+        Widget(&d.m_custom)->setFocus(Qt::TabFocusReason);
+        c.focus(d);
+        for (int id : {IDOK, 12})
+            if (Button(d, id)->isDefault())
+                defaultId = id;
+        Key(Widget(&d)->focusWidget() ? Widget(&d)->focusWidget() : Widget(&d), Qt::Key_Return);
+        if (d.m_hWnd != nullptr && c.endCode == 0)
+            d.EndDialog(77);
+    };
+    EXPECT_EQ(dlg.DoModal(), c.endCode == 0 ? 77 : c.endCode);
+    EXPECT_EQ(dlg.goClicks, c.goClicks);
+    EXPECT_EQ(defaultId, c.defaultId);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialog, DefaultButton, ::testing::ValuesIn(kDefaultCases),
+                         [](const auto& info)
+                         {
+                             std::string n = info.param.name;
+                             std::replace(n.begin(), n.end(), ' ', '_');
+                             return n;
+                         });
+
+TEST_F(DialogFixture, TheMainWindowIsForgottenWithItsWindow)
+{
+    CWinApp app("mainwnd");
+    CTestDlg dlg(500);
+    app.m_pMainWnd = &dlg;
+    CWnd* during = nullptr;
+    dlg.whileOpen = [&](CTestDlg& d)
+    {
+        during = AfxGetMainWnd();
+        d.EndDialog(IDOK);
+    };
+    dlg.DoModal();
+    EXPECT_EQ(during, &dlg);
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    EXPECT_EQ(AfxGetMainWnd(), nullptr);
+}
+
+// Its text-changed events need a live accessibility bus: tests/e2e/a11y_check.py hears them.
+TEST_F(DialogFixture, AValueFieldReadsAsItsTextLabelledByItsLabel)
+{
+    CTestDlg dlg(500);
+    dlg.whileOpen = [](CTestDlg& d)
+    {
+        CWnd* field = d.GetDlgItem(10);
+        field->SetWindowText("192.0.2.2");
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(Widget(field));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(QAccessible::Name).toStdString(), "Label");
+        ASSERT_NE(a->textInterface(), nullptr);
+        EXPECT_EQ(a->textInterface()->text(0, a->textInterface()->characterCount()), "192.0.2.2");
+        const auto labels = a->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels[0].first->text(QAccessible::Name).trimmed().toStdString(), "Label");
+        d.EndDialog(IDOK);
+    };
+    dlg.DoModal();
+}
+
+namespace
+{
+class CLinkWnd : public CWnd
+{
+public:
+    AfxAccRole GetAccessibleRole() const override { return AfxAccRole::Link; }
+};
+} // namespace
+
+// Run in a process of its own (see CMakeLists.txt): no dialog has been made before.
+TEST(FirstWindow, AWindowMadeByCodeBeforeAnyDialogHasItsRoleAndName)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "Test:FirstLink";
+    AfxRegisterClass(&wc);
+    CAfxTestWindow parent;
+    CWnd parentWnd;
+    parentWnd.SubclassWindow(parent.Handle());
+    CLinkWnd link;
+    ASSERT_TRUE(link.Create("Test:FirstLink", "http://example.org/", WS_CHILD | WS_VISIBLE,
+                            CRect(0, 0, 100, 20), &parentWnd, 7));
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(AfxWidgetOf(link.m_hWnd));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::Link);
+    EXPECT_EQ(a->text(QAccessible::Name).toStdString(), "http://example.org/");
+    parentWnd.UnsubclassWindow();
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/afx/afxwin.h"
+#include "platform/afx/testing.h"
 
 namespace
 {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/afx/afxwin.h"
+#include "platform/afx/testing.h"
 
 namespace
 {

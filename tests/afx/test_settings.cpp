@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/afx/afxwin.h"
+#include "platform/afx/testing.h"
 
 namespace
 {

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/afx/afxwin.h"
+#include "platform/afx/testing.h"
 
 namespace
 {

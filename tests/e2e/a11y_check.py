@@ -1,8 +1,13 @@
 """Reads the running dialog through AT-SPI, as a screen reader does, and checks that every
-value field is heard under its label's name with its text, and every indicator as a check
+value field is heard under its label's name with its text (read through the Text interface,
+labelled by its label), that a field announces a new text, and every indicator as a check
 box with its state. usage: a11y_check.py APP_NAME IP_ROUTING(0|1)"""
+import socket
+import subprocess
 import sys
 import time
+
+from gi.repository import GLib
 
 import pyatspi
 
@@ -33,6 +38,68 @@ def find_app(name):
     sys.exit("the application never appeared on the accessibility bus")
 
 
+def text_of(node):
+    try:
+        text = node.queryText()
+    except NotImplementedError:
+        return None
+    return text.getText(0, text.characterCount)
+
+
+def events_while(action, seconds=3.0):
+    """The text-changed events of value fields that arrive while action runs."""
+    seen = []
+
+    def on_event(event):
+        seen.append((event.source.name, event.type))
+
+    pyatspi.Registry.registerEventListener(on_event, "object:text-changed")
+    GLib.timeout_add(300, lambda: (action(), False)[1])
+    GLib.timeout_add(int(seconds * 1000), lambda: (pyatspi.Registry.stop(), False)[1])
+    pyatspi.Registry.start()
+    pyatspi.Registry.deregisterEventListener(on_event, "object:text-changed")
+    return seen
+
+
+def keys(*names):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "--delay", "100", *names], check=True)
+
+
+def dns_servers():
+    with open("/etc/resolv.conf", encoding="utf-8") as f:
+        return [line.split()[1] for line in f if line.startswith("nameserver") and
+                len(line.split()) > 1]
+
+
+def check_announcements(labels):
+    """Choosing the second adapter and stepping the DNS servers announce the new texts."""
+    failures = []
+    address = labels.get("IP Address")
+    before = text_of(address) if address else None
+    # The focus starts on "..."; four Tabs reach the adapter box, Down chooses the next one.
+    seen = events_while(lambda: keys("Tab", "Tab", "Tab", "Tab", "Down"))
+    after = text_of(address) if address else None
+    changed = {name.strip() for name, _ in seen}
+    if after != before and "IP Address" not in changed:
+        failures.append(f"the IP address changed ({before!r} -> {after!r}) without an event")
+    if before == after:
+        print(f"note: the second adapter shows the same IP address {after!r}")
+    if not changed:
+        failures.append("choosing the second adapter announced no text change")
+    print(f"second adapter: text-changed from {sorted(changed)}")
+
+    dns = labels.get("DNS Servers")
+    if len(dns_servers()) > 1 and dns is not None:
+        first = text_of(dns)
+        seen = events_while(lambda: keys("shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab",
+                                         "Return"))
+        if text_of(dns) == first or "DNS Servers" not in {n.strip() for n, _ in seen}:
+            failures.append(f"\"...\" did not announce the next DNS server (was {first!r})")
+    else:
+        print("note: one DNS server here, so \"...\" shows the same text and announces nothing")
+    return failures
+
+
 def main():
     app_name, routing = sys.argv[1], sys.argv[2] == "1"
     nodes = walk(find_app(app_name), [])
@@ -45,9 +112,20 @@ def main():
     for field in FIELDS:
         if field not in labels:
             failures.append(f"no value field is named {field!r}")
+            continue
+        node = labels[field]
+        if text_of(node) is None:
+            failures.append(f"{field!r} has no Text interface")
+        targets = [t.name for r in node.getRelationSet()
+                   if r.getRelationType() == pyatspi.RELATION_LABELLED_BY
+                   for t in (r.getTarget(i) for i in range(r.getNTargets()))]
+        if not any(t.strip() == field for t in targets):
+            failures.append(f"{field!r} is not labelled by its label (relations: {targets})")
     host = labels.get("Host Name")
-    if host is not None and not host.description:
-        failures.append("the host name field has no text for a screen reader")
+    if host is not None and not (text_of(host) or "").startswith(socket.gethostname()):
+        failures.append(f"the host name field reads {text_of(host)!r}, "
+                        f"the system's name is {socket.gethostname()!r}")
+    failures += check_announcements(labels)
 
     checks = {n.name: n for n in by_role.get("check box", [])}
     for name in CHECKS:

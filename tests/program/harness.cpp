@@ -12,7 +12,7 @@ END_MESSAGE_MAP()
 BOOL CProbeDlg::OnInitDialog()
 {
     if (bNoSysMenu)
-        m_hWnd->m_dwStyle &= ~WS_SYSMENU;
+        AfxRemoveStyle(m_hWnd, WS_SYSMENU);
     const BOOL r = CQuorvelDlg::OnInitDialog();
     // Bound to the window, so that a dialog ended during its initialisation never runs it.
     if (whileOpen)
@@ -97,7 +97,7 @@ CPaletteScope::~CPaletteScope()
 
 QWidget* WidgetOf(CWnd* w)
 {
-    return w && w->m_hWnd ? w->m_hWnd->m_pWidget : nullptr;
+    return AfxWidgetOf(w);
 }
 QWidget* ItemWidget(CWnd& dlg, int id)
 {

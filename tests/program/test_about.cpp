@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 
-#include "platform/afx/wndclass.h"
+#include "platform/afx/testing.h"
 #include "tests/program/sysmenu_fixture.h"
 #include "ui/AboutDlg.h"
 
@@ -12,7 +12,7 @@ namespace
 QWidget* Item(QWidget* dialog, int id)
 {
     for (QWidget* w : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (HWND h = HWND__::FromWidget(w); h != nullptr && static_cast<int>(h->m_nID) == id)
+        if (HWND h = AfxHandleOf(w); h != nullptr && AfxControlIdOf(h) == id)
             return w;
     return nullptr;
 }
@@ -98,10 +98,10 @@ TEST_F(SysMenuFixture, AboutBoxShowsItsContentCentredOverTheDialog)
                     EXPECT_EQ(images[1]->size(), QSize(220, 104)) << "the picture at its own size";
                     QWidget* link = Item(about, IDC_HYPERLINK);
                     ASSERT_NE(link, nullptr);
-                    HWND h = HWND__::FromWidget(link);
-                    EXPECT_EQ(h->m_strText, "http://www.example.org/quorvel/");
-                    ASSERT_NE(h->m_pWnd, nullptr) << "bound to the member";
-                    EXPECT_TRUE(h->m_pWnd->IsKindOf(RUNTIME_CLASS(CHyperlink)));
+                    HWND h = AfxHandleOf(link);
+                    EXPECT_EQ(AfxTextOf(h), "http://www.example.org/quorvel/");
+                    EXPECT_TRUE(CWnd::FromHandle(h)->IsKindOf(RUNTIME_CLASS(CHyperlink)))
+                        << "bound to the member";
                     QStringList texts;
                     for (QLabel* l : about->findChildren<QLabel*>())
                         texts << l->text();

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "controls/Check.h"
-#include "platform/afx/hosts.h"
 #include "tests/program/harness.h"
 
 namespace
@@ -18,11 +17,11 @@ struct CheckFixture : ::testing::Test
 {
     CPaletteScope colours{
         {QPalette::Window, kFace}, {QPalette::Dark, kShadow}, {QPalette::Light, kLight}};
-    CDialogHost parentHost{nullptr};
+    CAfxTestWindow parentHost;
     CWnd parent;
     CCheck check;
 
-    void SetUp() override { parent.SubclassWindow(&parentHost); }
+    void SetUp() override { parent.SubclassWindow(parentHost.Handle()); }
 
     QImage Paint(int w, int h)
     {
@@ -113,20 +112,19 @@ TEST_F(CheckFixture, SmallerSizesTruncateTheirThirdsAndFifths)
 TEST_F(CheckFixture, RepaintsOnlyWhenTheStateChanges)
 {
     check.CreateIndicator(CRect(0, 0, 18, 18), &parent, 1023);
-    parentHost.show();
+    parentHost.Widget()->show();
     QApplication::processEvents();
-    auto* host = static_cast<CCustomHost*>(WidgetOf(&check));
-    const int before = host->PaintCount();
+    const int before = AfxPaintCountOf(check.m_hWnd);
     check.SetCheck(false);
     QApplication::processEvents();
-    EXPECT_EQ(host->PaintCount(), before) << "same state: no repaint";
+    EXPECT_EQ(AfxPaintCountOf(check.m_hWnd), before) << "same state: no repaint";
     check.SetCheck(true);
     QApplication::processEvents();
-    EXPECT_EQ(host->PaintCount(), before + 1);
+    EXPECT_EQ(AfxPaintCountOf(check.m_hWnd), before + 1);
     check.SetCheck(true);
     QApplication::processEvents();
-    EXPECT_EQ(host->PaintCount(), before + 1);
-    parentHost.hide();
+    EXPECT_EQ(AfxPaintCountOf(check.m_hWnd), before + 1);
+    parentHost.Widget()->hide();
 }
 
 TEST_F(CheckFixture, ColourSchemeChangeShowsAtTheNextPaintAndTheMarkStaysBlack)

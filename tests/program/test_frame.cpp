@@ -7,8 +7,6 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
-#include "platform/afx/fonts.h"
-#include "platform/afx/imagecache.h"
 #include "tests/program/harness.h"
 
 namespace
@@ -28,10 +26,10 @@ TEST(Frame, TemplateControlsStandAtTheirPlaces)
         {
             QWidget* w = WidgetOf(&d);
             EXPECT_EQ(w->windowTitle().toStdString(), "IP Configuration");
-            const CDialogUnits du = CDialogUnits::FromFont(w->font());
+            const auto du = [&](int x, int y) { return AfxDialogUnitsToPixels(w->font(), x, y); };
             int controls = 0;
             for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                controls += HWND__::FromWidget(c) != nullptr;
+                controls += AfxHandleOf(c) != nullptr;
             EXPECT_EQ(controls, 44);
             struct
             {
@@ -43,8 +41,9 @@ TEST(Frame, TemplateControlsStandAtTheirPlaces)
             for (const auto& p : places)
             {
                 const QRect r = ItemWidget(d, p.id)->geometry();
-                EXPECT_EQ(r.topLeft(), QPoint(du.X(p.x), du.Y(p.y))) << p.id;
-                EXPECT_EQ(r.width(), du.X(p.cx)) << p.id;
+                const QSize at = du(p.x, p.y);
+                EXPECT_EQ(r.topLeft(), QPoint(at.width(), at.height())) << p.id;
+                EXPECT_EQ(r.width(), du(p.cx, 0).width()) << p.id;
             }
             EXPECT_EQ(
                 static_cast<QAbstractButton*>(ItemWidget(d, IDC_RELEASE))->text().toStdString(),
@@ -112,7 +111,8 @@ TEST_P(MinimisedIcon, IsCentredByTheTruncatingRule)
             w->showMinimized();
             ASSERT_TRUE(d.IsIconic());
             const QImage shot = RenderAlone(w);
-            const QImage icon = d.m_hIcon->pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage icon =
+                AfxPixmapOf(d.m_hIcon).toImage().convertToFormat(QImage::Format_ARGB32);
             int compared = 0;
             for (int y = 0; y < icon.height(); ++y)
                 for (int x = 0; x < icon.width(); ++x)

@@ -9,9 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "controls/Hyperlink.h"
-#include "platform/afx/gdidata.h"
-#include "platform/afx/hosts.h"
-#include "platform/afx/imagecache.h"
 #include "tests/program/harness.h"
 
 namespace
@@ -28,7 +25,7 @@ public:
 struct LinkFixture : ::testing::Test
 {
     CPaletteScope colours{{QPalette::Window, kFace}, {QPalette::Highlight, kHighlight}};
-    CDialogHost parentHost{nullptr};
+    CAfxTestWindow parentHost;
     CWnd parent;
     CProbeLink link;
     std::vector<AFX_SHELLEXECUTE_INFO> opened;
@@ -37,8 +34,8 @@ struct LinkFixture : ::testing::Test
 
     void SetUp() override
     {
-        parent.SubclassWindow(&parentHost);
-        parentHost.resize(300, 60);
+        parent.SubclassWindow(parentHost.Handle());
+        parentHost.Widget()->resize(300, 60);
         ASSERT_TRUE(link.Create("ignored", kAddress, WS_CHILD | WS_VISIBLE, CRect(10, 10, 280, 30),
                                 &parent, IDC_HYPERLINK));
         oldHook = AfxSetShellExecuteHook(
@@ -115,8 +112,8 @@ TEST(HyperlinkClass, RegisteredOnceWithTheHandCursorAndEachInstanceHasItsOwnFont
     EXPECT_EQ(wc.lpfnWndProc, &DefWindowProcA);
     EXPECT_EQ(reinterpret_cast<UINT_PTR>(wc.hbrBackground), UINT_PTR(COLOR_BTNFACE + 1));
     ASSERT_EQ(wc.hCursor, LoadCursorA(AfxGetInstanceHandle(), MAKEINTRESOURCE(IDC_LINK_HAND)));
-    EXPECT_EQ(wc.hCursor->cursor.hotSpot(), QPoint(1, 1));
-    EXPECT_EQ(wc.hCursor->cursor.pixmap().size(), QSize(32, 32));
+    EXPECT_EQ(AfxCursorOf(wc.hCursor).hotSpot(), QPoint(1, 1));
+    EXPECT_EQ(AfxCursorOf(wc.hCursor).pixmap().size(), QSize(32, 32));
 }
 
 TEST(HyperlinkClass, KnowsItsKindButCannotBeMadeByName)
@@ -135,7 +132,7 @@ TEST(HyperlinkClass, KnowsItsKindButCannotBeMadeByName)
 TEST_F(LinkFixture, FontIsFourteenPixelLiberationSansUnderlined)
 {
     ASSERT_NE(link.m_font.GetSafeHandle(), nullptr);
-    const QFont& font = link.m_font.Data()->font;
+    const QFont font = AfxQFontOf(link.m_font);
     EXPECT_EQ(QFontInfo(font).family().toStdString(), "Liberation Sans");
     EXPECT_TRUE(font.underline());
     EXPECT_EQ(QFontMetrics(font).height(), 14) << "a positive height is the character cell";
@@ -143,16 +140,17 @@ TEST_F(LinkFixture, FontIsFourteenPixelLiberationSansUnderlined)
 
 TEST_F(LinkFixture, CreateUsesItsOwnClassWhateverItIsGiven)
 {
-    EXPECT_EQ(link.m_hWnd->m_strClass, "Hyperlink");
+    EXPECT_EQ(AfxClassNameOf(link.m_hWnd), "Hyperlink");
     EXPECT_EQ(Widget()->cursor().shape(), Qt::BitmapCursor) << "the hand over the whole control";
     CHyperlink second;
     ASSERT_TRUE(second.CreateEx(0, "Static", "x", WS_CHILD, CRect(0, 0, 50, 14), &parent, 7));
-    EXPECT_EQ(second.m_hWnd->m_strClass, "Hyperlink");
+    EXPECT_EQ(AfxClassNameOf(second.m_hWnd), "Hyperlink");
 }
 
 TEST_F(LinkFixture, DrawsTheTextCentredAtTheTopInTheHighlightColourUnderlined)
 {
-    parentHost.setFont(QFont("Liberation Serif", 30)); // the dialog's font is not the link's
+    parentHost.Widget()->setFont(
+        QFont("Liberation Serif", 30)); // the dialog's font is not the link's
     const QImage img = Paint();
     const QRect ink = Ink(img);
     ASSERT_FALSE(ink.isEmpty());

@@ -65,6 +65,9 @@ TEST_P(EndCodes, EveryWayOfClosingEndsTheProcessPathAndStoresNothing)
             static_cast<QAbstractButton*>(ItemWidget(d, IDOK))->click();
         else if (how == "enter")
         {
+            // Enter on a control that is no push button presses the template's default one.
+            QApplication::setActiveWindow(w);
+            ItemWidget(d, IDC_ADAPTER_LIST)->setFocus(Qt::TabFocusReason);
             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             QApplication::sendEvent(w, &enter);
         }
@@ -94,5 +97,5 @@ TEST(Startup, InitInstanceRunsTheDialogAndReturnsFalse)
     CBoxRecorder boxes;
     WhenTheDialogOpens([](QWidget* w) { w->close(); });
     EXPECT_FALSE(theApp.InitInstance());
-    theApp.m_pMainWnd = nullptr;
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr) << "the main window is gone with the dialog";
 }

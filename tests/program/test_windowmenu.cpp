@@ -1,9 +1,9 @@
 // The window menu pops up where a user looks for one, shows the program's items with their
 // mnemonics and check mark, and a choice reaches the dialog as a system command.
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 
-#include "platform/afx/hosts.h"
 #include "tests/program/sysmenu_fixture.h"
 
 namespace
@@ -27,7 +27,7 @@ void MenuKey(QWidget* focus)
 
 QWidget* GroupBox(CWnd& d)
 {
-    return WidgetOf(&d)->findChild<CGroupHost*>();
+    return WidgetOf(&d)->findChild<QGroupBox*>();
 }
 
 QLineEdit* ComboEdit(CWnd& d)

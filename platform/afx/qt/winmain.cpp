@@ -1,0 +1,64 @@
+// The process entry of a program built on the layer.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "platform/afx/qt/accessible.h"
+#include "platform/afx/qt/paintprobe.h"
+#include "platform/afx/winapp.h"
+
+namespace
+{
+bool g_bStarting = true;
+
+// Qt ends the process with abort() when it cannot reach a display; a desktop program
+// should say so in one line and exit instead of leaving a core dump.
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& msg)
+{
+    if (type == QtFatalMsg && g_bStarting)
+    {
+        std::fprintf(stderr, "%s: cannot start the user interface: %s\n", AfxGetAppName(),
+                     msg.section('\n', 0, 0).toLocal8Bit().constData());
+        std::_Exit(1);
+    }
+    if (type != QtDebugMsg)
+        std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
+    if (type == QtFatalMsg)
+        std::abort();
+}
+} // namespace
+
+int AfxWinMain(int argc, char** argv)
+{
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr)
+        return 1;
+    const bool haveDisplay =
+        std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+    if (!haveDisplay)
+    {
+        std::fprintf(stderr,
+                     "%s: cannot start the user interface: no display (DISPLAY is not set)\n",
+                     AfxGetAppName());
+        return 1;
+    }
+    qInstallMessageHandler(StartupMessageHandler);
+    QApplication qapp(argc, argv);
+    g_bStarting = false;
+    qInstallMessageHandler(nullptr);
+#ifdef AFX_DESKTOP_FILE_NAME
+    // Lets the desktop match the windows to the program's launcher and icon: the Wayland
+    // app id and, on X11, _GTK_APPLICATION_ID and _KDE_NET_WM_DESKTOP_FILE.
+    QGuiApplication::setDesktopFileName(QStringLiteral(AFX_DESKTOP_FILE_NAME));
+#endif
+    AfxEnableAccessibility();
+    AfxInstallFirstPaintProbe();
+    app->InitInstance();
+    return app->ExitInstance();
+}
+
+int main(int argc, char** argv)
+{
+    return AfxWinMain(argc, argv);
+}

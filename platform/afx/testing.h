@@ -1,0 +1,85 @@
+// What tests see of the window layer: hooks that stand in for the desktop, counters, and the
+// widgets behind windows. Only tests link it (CMake target afx_testing); a program that
+// includes it does not compile, since it names Qt types.
+#pragma once
+
+#include <QCursor>
+#include <QFont>
+#include <QPixmap>
+#include <QSize>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/afx/afxwin.h"
+
+// A message box as it would have been shown.
+struct AFX_MSGBOX_INFO
+{
+    std::string text;
+    std::string caption;
+    UINT nType;  // MB_* flags as shown, icon included
+    HWND hOwner; // null for the application's own boxes without a window
+};
+// Boxes are answered by this hook instead of a window; it returns the button pressed.
+using AfxMessageBoxHook = std::function<int(const AFX_MSGBOX_INFO&)>;
+AfxMessageBoxHook AfxSetMessageBoxHook(AfxMessageBoxHook hook);
+
+// A request to the shell's opener.
+struct AFX_SHELLEXECUTE_INFO
+{
+    HWND hwnd;
+    std::string verb; // empty for a null operation
+    std::string file;
+    std::string params;
+    bool bNullParams;
+    int nShowCmd;
+};
+// Each request goes to this hook instead of starting anything; it returns the result
+// ShellExecuteA gives.
+using AfxShellExecuteHook = std::function<INT_PTR(const AFX_SHELLEXECUTE_INFO&)>;
+AfxShellExecuteHook AfxSetShellExecuteHook(AfxShellExecuteHook hook);
+// The program that opens texts; /usr/bin/xdg-open unless a test names another.
+std::string AfxSetShellOpener(std::string path);
+
+// Makes AfxSocketInit fail, as on a system without sockets.
+void AfxSetSocketInitFails(bool bFail);
+// How many window class registrations and fonts have succeeded in this process.
+int AfxClassRegistrationCount();
+int AfxFontCreationCount();
+
+// The widget behind a window, and the window of a widget (null for one the layer did not
+// make).
+QWidget* AfxWidgetOf(HWND hWnd);
+QWidget* AfxWidgetOf(const CWnd* pWnd);
+HWND AfxHandleOf(const QWidget* w);
+// The control id, the text and the class name a window holds.
+int AfxControlIdOf(HWND hWnd);
+std::string AfxTextOf(HWND hWnd);
+std::string AfxClassNameOf(HWND hWnd);
+// Takes style bits off a window, as if its template had been made without them.
+void AfxRemoveStyle(HWND hWnd, DWORD dwStyle);
+// How often a control of a registered class has been painted.
+int AfxPaintCountOf(HWND hWnd);
+// The cursor a cursor handle shows.
+QCursor AfxCursorOf(HCURSOR hCursor);
+// The image an icon shows at the size it was loaded for.
+QPixmap AfxPixmapOf(HICON hIcon);
+// The Qt font a font object stands for.
+QFont AfxQFontOf(const CFont& font);
+// Dialog units in pixels for a dialog of this font.
+QSize AfxDialogUnitsToPixels(const QFont& dialogFont, int cx, int cy);
+
+// A dialog window without a template: a parent for controls made by code.
+class CAfxTestWindow
+{
+public:
+    CAfxTestWindow();
+    ~CAfxTestWindow();
+    HWND Handle() const;
+    QWidget* Widget() const;
+
+private:
+    std::unique_ptr<QWidget> m_pWidget;
+};

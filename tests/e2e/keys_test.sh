@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Enter and typing in the real dialog, with real key events, on an adapter that dhcpcd leases
+# in a client host: Enter presses the push button that has the focus ("...", Release, Renew)
+# and OK from any other control; text typed into the adapter box is no selection, so
+# Release then changes nothing.
+# usage: keys_test.sh PATH_TO_QUORVEL ARTIFACT_DIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+app=$(realpath "${1:?usage: keys_test.sh QUORVEL ARTIFACT_DIR}")
+artifacts=${2:?usage: keys_test.sh QUORVEL ARTIFACT_DIR}
+mkdir -p "$artifacts"
+artifacts=$(realpath "$artifacts")
+# shellcheck source-path=SCRIPTDIR source=../netns/lib.sh
+. "$here/../netns/lib.sh"
+qv_init
+
+qv_add_pair 0
+server_start 0
+dhcpcd_start vc0 || fail "dhcpcd got no lease on vc0"
+wait_for_address vc0 5 "$(qv_net 0)." || fail "vc0 has no address"
+
+qv_desktop_start
+x() { DISPLAY=$QV_DISPLAY "$@"; }
+qv_dialog_start "$app"
+win=$QV_DIALOG_WIN
+app_pid=$QV_DIALOG_PID
+x xdotool windowactivate --sync "$win"
+alive() { kill -0 "$app_pid" 2>/dev/null || fail "the dialog ended: $1"; }
+keys() { x xdotool key --clearmodifiers --delay 80 "$@"; sleep 0.5; }
+
+# The focus starts on "...": Enter steps the DNS servers and the dialog stays.
+keys Return
+alive "Enter on \"...\" closed the dialog"
+
+# Tab order: "...", three indicators, the adapter box, OK, Release, Renew.
+keys Tab Tab Tab Tab Tab Tab
+x import -window "$win" "$artifacts/keys-release-focused.png"
+keys Return
+wait_no_address vc0 15 || fail "Enter on Release did not release vc0"
+alive "Enter on Release closed the dialog"
+
+keys Tab
+keys Return
+wait_for_address vc0 20 "$(qv_net 0)." || fail "Enter on Renew brought no address back"
+alive "Enter on Renew closed the dialog"
+sleep 1
+
+click() { # ID
+	x click_control "$win" IDD_QUORVEL_DIALOG "$1"
+	sleep 0.5
+}
+
+# Text typed into the adapter box: Release finds no selection and stops, silently.
+releases=$(grep -c DHCPRELEASE "$QV_RUN/server.0.log" || true)
+click IDC_ADAPTER_LIST
+keys ctrl+a
+x xdotool type --delay 80 "zz"
+sleep 0.5
+click IDC_RELEASE
+sleep 3
+x import -window "$win" "$artifacts/keys-typed-release.png"
+qv_client_addr vc0 | grep -q "^$(qv_net 0)\." || fail "Release with typed text released vc0"
+[ "$(grep -c DHCPRELEASE "$QV_RUN/server.0.log" || true)" = "$releases" ] ||
+	fail "the server heard a RELEASE for typed text"
+boxes=$(x xdotool search --onlyvisible --name '.' 2>/dev/null | grep -vc "^$win\$" || true)
+alive "Release with typed text closed the dialog"
+
+# Enter in the adapter box, which is no push button: OK, the dialog ends.
+click IDC_ADAPTER_LIST
+keys Return
+proc_wait_gone 10 "$app_pid" || fail "Enter in the adapter box did not end the dialog"
+echo "PASS: Enter pressed \"...\", Release and Renew where they had the focus and OK from the" \
+	"adapter box; typed text released nothing (windows besides the dialog: $boxes)"
