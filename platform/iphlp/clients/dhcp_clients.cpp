@@ -6,6 +6,8 @@
 #include "clients/released_links.h"
 
 #include <algorithm>
+#include <new>
+#include <span>
 #include <utility>
 
 namespace
@@ -15,6 +17,7 @@ struct SClientRow
 {
     std::string_view Name;        // as CDhcpClient::Name() says it
     std::string_view ProcessName; // found through /proc; empty for the daemons on the bus
+    std::span<const std::string_view> Programs; // where its package installs it
     bool NeedsRoot;
     std::unique_ptr<CDhcpClient> (*Make)(const CSystemFiles&, const CProcessTable&);
 };
@@ -38,6 +41,9 @@ std::unique_ptr<CDhcpClient> MakeNetworkd(const CSystemFiles& files, const CProc
                               : std::make_unique<CNetworkd>(files, std::string_view());
 }
 
+constexpr std::string_view DHCPCD_PROGRAMS[] = {"/usr/sbin/dhcpcd", "/sbin/dhcpcd"};
+constexpr std::string_view DHCLIENT_PROGRAMS[] = {"/usr/sbin/dhclient", "/sbin/dhclient"};
+
 // The one place that decides which client answers for an interface. Several clients may run
 // on one machine, each claiming only the interfaces it manages; when more than one claims an
 // interface the earlier row wins: NetworkManager, systemd-networkd, dhcpcd, dhclient. The
@@ -45,25 +51,25 @@ std::unique_ptr<CDhcpClient> MakeNetworkd(const CSystemFiles& files, const CProc
 // dhcpcd's manager mode and a bare dhclient claim every link they could serve. A link no
 // client claims is not DHCP-enabled.
 const SClientRow CLIENTS[] = {
-    {"NetworkManager", "", false, MakeNetworkManager},
-    {"systemd-networkd", "", false, MakeNetworkd},
-    {"dhcpcd", "dhcpcd", true, MakeLocal<CDhcpcd>},
-    {"dhclient", "dhclient", true, MakeLocal<CDhclient>},
+    {"NetworkManager", "", {}, false, MakeNetworkManager},
+    {"systemd-networkd", "", {}, false, MakeNetworkd},
+    {"dhcpcd", "dhcpcd", DHCPCD_PROGRAMS, true, MakeLocal<CDhcpcd>},
+    {"dhclient", "dhclient", DHCLIENT_PROGRAMS, true, MakeLocal<CDhclient>},
 };
 
-std::vector<std::string_view> ProcessNames()
+std::vector<SProcessKind> ProcessKinds()
 {
-    std::vector<std::string_view> names;
+    std::vector<SProcessKind> kinds;
     for (const SClientRow& row : CLIENTS)
         if (!row.ProcessName.empty())
-            names.push_back(row.ProcessName);
-    return names;
+            kinds.push_back({row.ProcessName, row.Programs});
+    return kinds;
 }
 
 } // namespace
 
 CDhcpClients::CDhcpClients(const CSystemFiles& files)
-    : m_processes(files, ProcessNames()), m_released(ReleasedIndexes())
+    : m_processes(files, ProcessKinds()), m_released(ReleasedIndexes())
 {
     for (const SClientRow& row : CLIENTS)
         m_clients.push_back(row.Make(files, m_processes));
@@ -116,4 +122,16 @@ bool CDhcpClients::NeedsRoot(const CDhcpClient& client)
     const auto row = std::find_if(std::begin(CLIENTS), std::end(CLIENTS),
                                   [&](const SClientRow& r) { return r.Name == client.Name(); });
     return row != std::end(CLIENTS) && row->NeedsRoot;
+}
+
+std::optional<SDhcpLease> LeaseOf(const CDhcpClient& client, const SDhcpLink& link)
+{
+    try
+    {
+        return client.Lease(link);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return std::nullopt;
+    }
 }
