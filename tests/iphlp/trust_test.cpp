@@ -93,15 +93,17 @@ TEST(ProcessTrust, OnlyRootRunningTheInstalledProgramCounts)
     }
 }
 
-TEST(ProcessTrust, StatusWithoutRootIdsIsNoRoot)
+TEST(ProcessTrust, RealAndEffectiveUserFromStatus)
 {
-    EXPECT_TRUE(StatusRunsAsRoot("Name:\tdhclient\nUid:\t0\t0\t0\t0\nGid:\t0\t0\t0\t0\n"));
-    EXPECT_FALSE(StatusRunsAsRoot("Uid:\t1000\t0\t0\t0\n"));
-    EXPECT_FALSE(StatusRunsAsRoot("Uid:\t0\t1000\t0\t0\n"));
-    EXPECT_FALSE(StatusRunsAsRoot("Uid:\t00\t0\t0\t0\n"));
-    EXPECT_FALSE(StatusRunsAsRoot("Uid:\t0\n"));
-    EXPECT_FALSE(StatusRunsAsRoot("Name:\tdhclient\n"));
-    EXPECT_FALSE(StatusRunsAsRoot(""));
+    EXPECT_TRUE(StatusRunsAs("Name:\tdhclient\nUid:\t0\t0\t0\t0\nGid:\t0\t0\t0\t0\n", 0));
+    EXPECT_TRUE(StatusRunsAs("Uid:\t102\t102\t102\t102\n", 102));
+    EXPECT_FALSE(StatusRunsAs("Uid:\t102\t102\t102\t102\n", 0));
+    EXPECT_FALSE(StatusRunsAs("Uid:\t1000\t0\t0\t0\n", 0));
+    EXPECT_FALSE(StatusRunsAs("Uid:\t0\t1000\t0\t0\n", 0));
+    EXPECT_FALSE(StatusRunsAs("Uid:\t00\t0\t0\t0\n", 0));
+    EXPECT_FALSE(StatusRunsAs("Uid:\t0\n", 0));
+    EXPECT_FALSE(StatusRunsAs("Name:\tdhclient\n", 0));
+    EXPECT_FALSE(StatusRunsAs("", 0));
 }
 
 // A root dhclient's command line as the layer keeps it: nullopt when the daemon is ignored.

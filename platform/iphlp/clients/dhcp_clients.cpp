@@ -18,6 +18,7 @@ struct SClientRow
     std::string_view Name;        // as CDhcpClient::Name() says it
     std::string_view ProcessName; // found through /proc; empty for the daemons on the bus
     std::span<const std::string_view> Programs; // where its package installs it
+    std::string_view SystemUser;                // the user it may drop root for
     bool NeedsRoot;
     std::unique_ptr<CDhcpClient> (*Make)(const CSystemFiles&, const CProcessTable&);
 };
@@ -51,10 +52,10 @@ constexpr std::string_view DHCLIENT_PROGRAMS[] = {"/usr/sbin/dhclient", "/sbin/d
 // dhcpcd's manager mode and a bare dhclient claim every link they could serve. A link no
 // client claims is not DHCP-enabled.
 const SClientRow CLIENTS[] = {
-    {"NetworkManager", "", {}, false, MakeNetworkManager},
-    {"systemd-networkd", "", {}, false, MakeNetworkd},
-    {"dhcpcd", "dhcpcd", DHCPCD_PROGRAMS, true, MakeLocal<CDhcpcd>},
-    {"dhclient", "dhclient", DHCLIENT_PROGRAMS, true, MakeLocal<CDhclient>},
+    {"NetworkManager", "", {}, "", false, MakeNetworkManager},
+    {"systemd-networkd", "", {}, "", false, MakeNetworkd},
+    {"dhcpcd", "dhcpcd", DHCPCD_PROGRAMS, "dhcpcd", true, MakeLocal<CDhcpcd>},
+    {"dhclient", "dhclient", DHCLIENT_PROGRAMS, "", true, MakeLocal<CDhclient>},
 };
 
 std::vector<SProcessKind> ProcessKinds()
@@ -62,7 +63,7 @@ std::vector<SProcessKind> ProcessKinds()
     std::vector<SProcessKind> kinds;
     for (const SClientRow& row : CLIENTS)
         if (!row.ProcessName.empty())
-            kinds.push_back({row.ProcessName, row.Programs});
+            kinds.push_back({row.ProcessName, row.Programs, row.SystemUser});
     return kinds;
 }
 

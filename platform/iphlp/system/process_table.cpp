@@ -2,6 +2,7 @@
 #include "system/text.h"
 #include "system/client_limits.h"
 
+#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -29,17 +30,38 @@ constexpr std::string_view DELETED = " (deleted)";
 
 } // namespace
 
-bool StatusRunsAsRoot(std::string_view status)
+bool StatusRunsAs(std::string_view status, unsigned uid)
 {
+    const std::string id = std::to_string(uid);
     for (const std::string_view line : SplitLines(status))
         if (line.starts_with("Uid:"))
         {
             // Real, effective, saved, file system.
             const auto ids = SplitWords(line.substr(4));
-            return ids.size() >= 2 && ids[0] == "0" && ids[1] == "0";
+            return ids.size() >= 2 && ids[0] == id && ids[1] == id;
         }
     return false;
 }
+
+namespace
+{
+
+std::optional<unsigned> SystemUserId(std::string_view name)
+{
+    if (name.empty())
+        return std::nullopt;
+    struct passwd entry
+    {
+    };
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwnam_r(std::string(name).c_str(), &entry, buffer, sizeof buffer, &found) != 0 ||
+        !found || found->pw_uid == 0)
+        return std::nullopt;
+    return found->pw_uid;
+}
+
+} // namespace
 
 std::vector<std::string> SplitCommandLine(std::string_view cmdline)
 {
@@ -99,7 +121,10 @@ std::optional<SProcess> CProcessTable::Read(int pid) const
 bool CProcessTable::IsTrusted(const std::string& dir, const SProcessKind& kind) const
 {
     const std::optional<std::string> status = m_files.Read(dir + "/status", PROC_FILE_LIMIT);
-    if (!status || !StatusRunsAsRoot(*status))
+    if (!status)
+        return false;
+    const std::optional<unsigned> systemUser = SystemUserId(kind.SystemUser);
+    if (!StatusRunsAs(*status, 0) && !(systemUser && StatusRunsAs(*status, *systemUser)))
         return false;
     char target[256];
     const ssize_t n = ::readlink(m_files.Path(dir + "/exe").c_str(), target, sizeof target);

@@ -20,20 +20,23 @@ struct SProcess
     bool OtherNetwork = false; // known to run in another network namespace
 };
 
-// A DHCP client program as /proc shows it running: its command name and where its
-// package installs it.
+// A DHCP client program as /proc shows it running: its command name, where its package
+// installs it, and the system user it may drop to (dhcpcd's privilege separation runs the
+// process of its pid file as that user; root started it, and no one else can be it).
 struct SProcessKind
 {
     std::string_view Name;
     std::span<const std::string_view> Programs;
+    std::string_view SystemUser = {};
 };
 
 class CProcessTable
 {
 public:
-    // Keeps the processes of those kinds that run as root (real and effective user) from
-    // their installed program. Anyone can start a program called "dhclient" with a command
-    // line of their choosing; what it says is not the system's and is not read, nor acted on.
+    // Keeps the processes of those kinds that run as root (real and effective user; or as
+    // the kind's system user) from their installed program. Anyone can start a program called
+    // "dhclient" with a command line of their choosing; what it says is not the system's and is not
+    // read, nor acted on.
     CProcessTable(const CSystemFiles& files, const std::vector<SProcessKind>& kinds);
 
     const std::vector<SProcess>& Processes() const { return m_processes; }
@@ -67,5 +70,5 @@ std::vector<std::string> SplitCommandLine(std::string_view cmdline);
 // seconds until it is reaped).
 bool IsProcessAlive(int pid);
 
-// Whether a /proc/PID/status says the process runs as root: real and effective user 0.
-bool StatusRunsAsRoot(std::string_view status);
+// Whether a /proc/PID/status says the process runs as the user: real and effective.
+bool StatusRunsAs(std::string_view status, unsigned uid);
