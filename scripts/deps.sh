@@ -17,6 +17,7 @@ test_pkgs=(
   at-spi2-core python3-pyatspi dbus-x11
   dnsmasq-base isc-dhcp-client dhcpcd-base iproute2 util-linux procps
   clang-format
+  clang libclang-rt-dev
 )
 
 want=("${run_pkgs[@]}")
