@@ -297,7 +297,10 @@ TEST(FileReads, HostileLeaseFilesGiveNoLease)
          false},
         {"binary",
          [](CFixtureTree& tree, const std::string& path)
-         { tree.Write(path, std::string("\0\xff{\"}\0lease {\x80\x01;", 20)); },
+         {
+             constexpr char BYTES[] = "\0\xff{\"}\0lease {\x80\x01;";
+             tree.Write(path, std::string_view(BYTES, sizeof BYTES - 1));
+         },
          false},
         {"truncated in its last block",
          [](CFixtureTree& tree, const std::string& path)
