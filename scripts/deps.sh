@@ -18,6 +18,7 @@ test_pkgs=(
   at-spi2-core python3-pyatspi dbus-x11
   dnsmasq-base isc-dhcp-client dhcpcd-base iproute2 util-linux procps systemd
   clang-format shellcheck
+  clang libclang-rt-dev
   weston tint2 polkitd
 )
 # Building and checking the Debian package (scripts/package, the install test).

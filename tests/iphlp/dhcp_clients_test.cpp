@@ -48,9 +48,17 @@ void OwnNetwork(CFixtureTree& tree)
     tree.Link("/proc/thread-self/ns/net", "net:[4026531840]");
 }
 
+// The configuration file the captured command lines name; a daemon whose files are missing
+// is no daemon the layer knows.
+void CapturedConfig(CFixtureTree& tree)
+{
+    tree.Write("/tmp/tmp.zP0ZaC1DDs/dhclient.conf", "");
+}
+
 void BareDhclient(CFixtureTree& tree)
 {
     OwnNetwork(tree);
+    CapturedConfig(tree);
     tree.Write("/run/dhclient.pid", "100\n");
     tree.Process(100, "dhclient", 'S', ReadFixture("proc/dhclient-bare.cmdline"));
     tree.CopyFixture("dhclient/dhclient.leases", "/var/lib/dhcp/dhclient.leases");
@@ -73,6 +81,7 @@ const SCase CASES[] = {
      [](CFixtureTree& tree)
      {
          OwnNetwork(tree);
+         CapturedConfig(tree);
          tree.Write("/run/dhclient.vc1.pid", "200\n");
          tree.Process(200, "dhclient", 'S', ReadFixture("proc/dhclient-ifupdown.cmdline"));
          tree.CopyFixture("dhclient/dhclient.vc1.leases", "/var/lib/dhcp/dhclient.vc1.leases");

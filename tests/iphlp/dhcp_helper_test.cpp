@@ -98,14 +98,14 @@ TEST(DhcpHelperExit, CodesCarryTheLayersErrors)
     EXPECT_EQ(ErrorFromHelperExit(127), ERROR_ACCESS_DENIED); // not authorised
     for (DWORD error : {NO_ERROR, ERROR_ACCESS_DENIED, ERROR_NOT_SUPPORTED, ERROR_TIMEOUT,
                         ERROR_NOT_FOUND, ERROR_FILE_NOT_FOUND, ERROR_NOT_ENOUGH_MEMORY,
-                        ERROR_GEN_FAILURE, ERROR_INVALID_PARAMETER})
+                        ERROR_GEN_FAILURE, ERROR_INVALID_PARAMETER, ERROR_INVALID_NAME})
     {
         const int code = HelperExitCode(error);
         EXPECT_NE(code, 126);
         EXPECT_NE(code, 127);
         EXPECT_EQ(ErrorFromHelperExit(code), error) << error;
     }
-    EXPECT_EQ(ErrorFromHelperExit(HelperExitCode(ERROR_INVALID_NAME)), ERROR_GEN_FAILURE);
+    EXPECT_EQ(ErrorFromHelperExit(HelperExitCode(ERROR_BUFFER_OVERFLOW)), ERROR_GEN_FAILURE);
 }
 
 struct SRun

@@ -52,13 +52,17 @@ void CFixtureTree::SetModified(std::string_view path, std::int64_t seconds)
 }
 
 void CFixtureTree::Process(int pid, std::string_view name, char state, std::string_view cmdline,
-                           std::string_view network)
+                           std::string_view network, int uid, int euid, std::string_view exe)
 {
     const std::string dir = "/proc/" + std::to_string(pid);
     Write(dir + "/stat", std::to_string(pid) + " (" + std::string(name) + ") " + state +
                              " 1 1 1 0 -1 4194560 0 0 0 0\n");
     Write(dir + "/cmdline", cmdline);
     Link(dir + "/ns/net", network);
+    const std::string ids = std::to_string(uid) + "\t" + std::to_string(euid) + "\t";
+    Write(dir + "/status", "Name:\t" + std::string(name) + "\nUmask:\t0022\nState:\t" + state +
+                               "\nUid:\t" + ids + ids + "\nGid:\t0\t0\t0\t0\n");
+    Link(dir + "/exe", exe.empty() ? "/usr/sbin/" + std::string(name) : std::string(exe));
 }
 
 std::string ReadFixture(std::string_view fixture)

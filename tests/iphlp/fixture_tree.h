@@ -21,9 +21,12 @@ public:
     void CopyFixture(std::string_view fixture, std::string_view path);
     void Link(std::string_view path, std::string_view target);
     void SetModified(std::string_view path, std::int64_t seconds);
-    // A process as /proc shows it: stat, NUL-separated cmdline, network namespace link.
+    // A process as /proc shows it: stat, NUL-separated cmdline, network namespace link,
+    // status with its real and effective user, and the program it runs (by default root
+    // running /usr/sbin/NAME).
     void Process(int pid, std::string_view name, char state, std::string_view cmdline,
-                 std::string_view network = "net:[4026531840]");
+                 std::string_view network = "net:[4026531840]", int uid = 0, int euid = 0,
+                 std::string_view exe = {});
 
 private:
     std::string m_strRoot;

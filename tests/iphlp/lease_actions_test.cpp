@@ -16,6 +16,9 @@
 namespace
 {
 
+constexpr std::string_view DHCPCD_PROGRAM[] = {"/usr/sbin/dhcpcd"};
+constexpr std::string_view DHCLIENT_PROGRAM[] = {"/usr/sbin/dhclient"};
+
 using Command = std::vector<std::string>;
 
 constexpr const char* DHCPCD = "/usr/sbin/dhcpcd";
@@ -68,7 +71,7 @@ TEST(DhcpcdActions, ReleaseRunsTheToolAndRemembersHowToStartAgain)
             return c.Run;
         };
         CReleasedLinks released(system.Access.Files());
-        const CProcessTable processes(system.Access, {"dhcpcd"});
+        const CProcessTable processes(system.Access, {{"dhcpcd", DHCPCD_PROGRAM}});
         CDhcpcd client(system.Access, processes, released);
         ASSERT_TRUE(client.Manages(VC0)) << c.Name;
         EXPECT_TRUE(client.NeedsRoot());
@@ -96,7 +99,7 @@ TEST(DhcpcdActions, RenewSignalsARunningDaemonAndWaitsForItsLease)
     system.Programs->OnSignal = [&](int, int)
     { tree.CopyFixture("dhcpcd/vc0.lease", DhcpcdLeaseFile("vc0")); };
     CReleasedLinks released(system.Access.Files());
-    const CProcessTable processes(system.Access, {"dhcpcd"});
+    const CProcessTable processes(system.Access, {{"dhcpcd", DHCPCD_PROGRAM}});
     CDhcpcd client(system.Access, processes, released);
 
     EXPECT_EQ(client.Renew(VC0), NO_ERROR);
@@ -135,7 +138,7 @@ TEST(DhcpcdActions, RenewAfterReleaseStartsTheDaemonAsItWas)
         CReleasedLinks released(system.Access.Files());
         const Command start{DHCPCD, "-4", "-f", "/etc/dhcpcd.conf", "--", "vc0"};
         released.Remember({VC0.Index, "vc0", "dhcpcd", 1700000000, start});
-        const CProcessTable processes(system.Access, {"dhcpcd"});
+        const CProcessTable processes(system.Access, {{"dhcpcd", DHCPCD_PROGRAM}});
         CDhcpcd client(system.Access, processes, released);
         // No daemon, no lease: the released link is still dhcpcd's, released when it was.
         const auto lease = client.Lease(VC0);
@@ -168,7 +171,7 @@ TEST(DhclientActions, ReleaseOfADaemonOfOneLink)
         return Exited(0);
     };
     CReleasedLinks released(system.Access.Files());
-    const CProcessTable processes(system.Access, {"dhclient"});
+    const CProcessTable processes(system.Access, {{"dhclient", DHCLIENT_PROGRAM}});
     CDhclient client(system.Access, processes, released);
     ASSERT_TRUE(client.Manages(VC0));
     EXPECT_TRUE(client.NeedsRoot());

@@ -44,11 +44,12 @@ const SDhclientCase DHCLIENT_CASES[] = {
      {DHCLIENT, "-r", "-cf", "/etc/dhcp/my.conf", "eth0"},
      {DHCLIENT, "-x", "-cf", "/etc/dhcp/my.conf"},
      {DHCLIENT, "-nw", "-cf", "/etc/dhcp/my.conf", "eth0"}},
-    {"a value that looks like an interface or a mode stays a value",
-     {"dhclient", "-d", "-e", "IF_METRIC=100", "-sf", "-x", "eth0"},
-     {DHCLIENT, "-r", "-e", "IF_METRIC=100", "-sf", "-x", "eth0"},
-     {DHCLIENT, "-x", "-e", "IF_METRIC=100", "-sf", "-x"},
-     {DHCLIENT, "-nw", "-e", "IF_METRIC=100", "-sf", "-x", "eth0"}},
+    {"a value that looks like an interface or a mode stays a value; unlisted options go",
+     {"dhclient", "-d", "-e", "IF_METRIC=100", "-sf", "-x", "-p", "67", "-nw", "-D", "LL",
+      "--no-pid", "eth0"},
+     {DHCLIENT, "-r", "-sf", "-x", "eth0"},
+     {DHCLIENT, "-x", "-sf", "-x"},
+     {DHCLIENT, "-nw", "-sf", "-x", "eth0"}},
 };
 
 TEST(DhclientCommands, RepeatTheDaemonsFilesWithoutItsModeOrInterfaces)

@@ -11,6 +11,8 @@ namespace
 
 constexpr const char* OWN_NETWORK = "net:[4026531840]";
 constexpr const char* OTHER_NETWORK = "net:[4026532999]";
+constexpr std::string_view DHCPCD[] = {"/usr/sbin/dhcpcd"};
+constexpr std::string_view DHCLIENT[] = {"/usr/sbin/dhclient"};
 
 TEST(ProcessTable, RunningHere)
 {
@@ -22,7 +24,7 @@ TEST(ProcessTable, RunningHere)
     tree.Process(105, "bash", 'S', "bash\0", OWN_NETWORK);
     CRecordedSystem system(tree.Root());
     system.Programs->Alive = {103, 105, 106};
-    const CProcessTable table(system.Access, {"dhcpcd", "dhclient"});
+    const CProcessTable table(system.Access, {{"dhcpcd", DHCPCD}, {"dhclient", DHCLIENT}});
     // Started after the scan.
     tree.Process(106, "dhclient", 'S', "dhclient\0", OWN_NETWORK);
     tree.Process(107, "dhclient", 'S', "dhclient\0", OTHER_NETWORK);
@@ -53,7 +55,7 @@ TEST(ProcessTable, FilesOnlyAccessHasNoOtherProcesses)
     CFixtureTree tree;
     tree.Link("/proc/thread-self/ns/net", OWN_NETWORK);
     const CSystemAccess access = FilesOnlyAccess(CSystemFiles(tree.Root()));
-    const CProcessTable table(access, {"dhcpcd"});
+    const CProcessTable table(access, {{"dhcpcd", DHCPCD}});
     EXPECT_FALSE(table.IsRunningHere(1)); // init is running on this machine, not in the tree
 }
 

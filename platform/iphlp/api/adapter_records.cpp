@@ -188,7 +188,7 @@ std::vector<SAdapterRecord> BuildAdapterRecords(const std::vector<SNetlinkLink>&
 
         const SDhcpLink dhcpLink = DhcpLink(link);
         if (const CDhcpClient* client = dhcp.ManagerOf(dhcpLink))
-            SetDhcp(record, client->Lease(dhcpLink), own, clock);
+            SetDhcp(record, LeaseOf(*client, dhcpLink), own, clock);
         records.push_back(std::move(record));
     }
     return records;

@@ -7,7 +7,9 @@
 #include "system/client_limits.h"
 
 #include <chrono>
+#include <new>
 #include <optional>
+#include <stdexcept>
 
 namespace
 {
@@ -52,6 +54,24 @@ template <class T> struct SCallTraits
     bool (*Empty)(const T&);
     DWORD Overflow;
 };
+
+// No exception leaves the layer: the program is written against calls that return error
+// numbers, and memory that ran out while reading what others wrote is such an error.
+template <class Call> DWORD Guarded(Call call)
+{
+    try
+    {
+        return call();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    catch (const std::exception&)
+    {
+        return ERROR_GEN_FAILURE;
+    }
+}
 
 template <class T>
 DWORD AnswerCall(const SCallTraits<T>& traits, SKeptSnapshot<T>& kept, void* buffer, PULONG size)
@@ -128,25 +148,35 @@ DWORD ChangeLease(EIpHelperCall call,
 
 DWORD GetNetworkParams(PFIXED_INFO pFixedInfo, PULONG pOutBufLen)
 {
-    return AnswerCall(HOST_CALL, t_keptHost, pFixedInfo, pOutBufLen);
+    return Guarded([&] { return AnswerCall(HOST_CALL, t_keptHost, pFixedInfo, pOutBufLen); });
 }
 
 DWORD GetAdaptersInfo(PIP_ADAPTER_INFO pAdapterInfo, PULONG pOutBufLen)
 {
-    return AnswerCall(ADAPTERS_CALL, t_keptAdapters, pAdapterInfo, pOutBufLen);
+    return Guarded([&]
+                   { return AnswerCall(ADAPTERS_CALL, t_keptAdapters, pAdapterInfo, pOutBufLen); });
 }
 
 DWORD GetInterfaceInfo(PIP_INTERFACE_INFO pIfTable, PULONG dwOutBufLen)
 {
-    return AnswerCall(INTERFACES_CALL, t_keptInterfaces, pIfTable, dwOutBufLen);
+    return Guarded(
+        [&] { return AnswerCall(INTERFACES_CALL, t_keptInterfaces, pIfTable, dwOutBufLen); });
 }
 
 DWORD IpReleaseAddress(PIP_ADAPTER_INDEX_MAP AdapterInfo)
 {
-    return ChangeLease(EIpHelperCall::IpReleaseAddress, &CIpHelperBackend::Release, AdapterInfo);
+    return Guarded(
+        [&] {
+            return ChangeLease(EIpHelperCall::IpReleaseAddress, &CIpHelperBackend::Release,
+                               AdapterInfo);
+        });
 }
 
 DWORD IpRenewAddress(PIP_ADAPTER_INDEX_MAP AdapterInfo)
 {
-    return ChangeLease(EIpHelperCall::IpRenewAddress, &CIpHelperBackend::Renew, AdapterInfo);
+    return Guarded(
+        [&] {
+            return ChangeLease(EIpHelperCall::IpRenewAddress, &CIpHelperBackend::Renew,
+                               AdapterInfo);
+        });
 }

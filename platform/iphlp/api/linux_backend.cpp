@@ -80,7 +80,7 @@ CResult<SHostRecord> CLinuxIpHelper::ReadHost()
             continue;
         const SDhcpLink dhcpLink = DhcpLink(link);
         if (const CDhcpClient* client = dhcp.ManagerOf(dhcpLink))
-            if (auto lease = client->Lease(dhcpLink); lease && !lease->Released)
+            if (auto lease = LeaseOf(*client, dhcpLink); lease && !lease->Released)
                 leases.push_back(std::move(*lease));
     }
     return ReadHostRecord(m_access.Files(), leases);

@@ -40,6 +40,10 @@ public:
     virtual DWORD Renew(const SDhcpLink& link) { return ERROR_NOT_SUPPORTED; }
 };
 
+// The client's lease of the link; none when reading it ran out of memory (a file or an
+// answer of someone else's making): one link's lease is not worth the whole snapshot.
+std::optional<SDhcpLease> LeaseOf(const CDhcpClient& client, const SDhcpLink& link);
+
 // Interface names as they may reach a DHCP client's command line or its file names: not
 // empty, at most 15 bytes, no "/" and not "." or "..", so that a name cannot lead out of a
 // client's own folders when it becomes part of a path.

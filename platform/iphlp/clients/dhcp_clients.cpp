@@ -5,6 +5,8 @@
 #include "clients/networkmanager/networkmanager.h"
 
 #include <algorithm>
+#include <new>
+#include <span>
 #include <utility>
 
 namespace
@@ -14,6 +16,8 @@ struct SClientRow
 {
     std::string_view Name;        // as CDhcpClient::Name() says it
     std::string_view ProcessName; // found through /proc; empty for the daemons on the bus
+    std::span<const std::string_view> Programs; // where its package installs it
+    std::string_view SystemUser;                // the user it may drop root for
     std::unique_ptr<CDhcpClient> (*Make)(const CSystemAccess&, const CProcessTable&,
                                          CReleasedLinks&);
 };
@@ -32,6 +36,9 @@ std::unique_ptr<CDhcpClient> MakeOnBus(const CSystemAccess& access, const CProce
     return std::make_unique<Client>(access, released);
 }
 
+constexpr std::string_view DHCPCD_PROGRAMS[] = {"/usr/sbin/dhcpcd", "/sbin/dhcpcd"};
+constexpr std::string_view DHCLIENT_PROGRAMS[] = {"/usr/sbin/dhclient", "/sbin/dhclient"};
+
 // The one place that decides which client answers for an interface. Several clients may run
 // on one machine, each claiming only the interfaces it manages; when more than one claims an
 // interface the earlier row wins: NetworkManager, systemd-networkd, dhcpcd, dhclient. The
@@ -39,25 +46,25 @@ std::unique_ptr<CDhcpClient> MakeOnBus(const CSystemAccess& access, const CProce
 // dhcpcd's manager mode and a bare dhclient claim every link they could serve. A link no
 // client claims is not DHCP-enabled.
 const SClientRow CLIENTS[] = {
-    {"NetworkManager", "", MakeOnBus<CNetworkManager>},
-    {"systemd-networkd", "", MakeOnBus<CNetworkd>},
-    {"dhcpcd", "dhcpcd", MakeLocal<CDhcpcd>},
-    {"dhclient", "dhclient", MakeLocal<CDhclient>},
+    {"NetworkManager", "", {}, "", MakeOnBus<CNetworkManager>},
+    {"systemd-networkd", "", {}, "", MakeOnBus<CNetworkd>},
+    {"dhcpcd", "dhcpcd", DHCPCD_PROGRAMS, "dhcpcd", MakeLocal<CDhcpcd>},
+    {"dhclient", "dhclient", DHCLIENT_PROGRAMS, "", MakeLocal<CDhclient>},
 };
 
-std::vector<std::string_view> ProcessNames()
+std::vector<SProcessKind> ProcessKinds()
 {
-    std::vector<std::string_view> names;
+    std::vector<SProcessKind> kinds;
     for (const SClientRow& row : CLIENTS)
         if (!row.ProcessName.empty())
-            names.push_back(row.ProcessName);
-    return names;
+            kinds.push_back({row.ProcessName, row.Programs, row.SystemUser});
+    return kinds;
 }
 
 } // namespace
 
 CDhcpClients::CDhcpClients(const CSystemAccess& access, CReleasedLinks& released)
-    : m_released(released), m_processes(access, ProcessNames()),
+    : m_released(released), m_processes(access, ProcessKinds()),
       m_releasedIndexes(released.Indexes())
 {
     for (const SClientRow& row : CLIENTS)
@@ -105,4 +112,16 @@ const CDhcpClient* CDhcpClients::ManagerOf(const SDhcpLink& link) const
 CDhcpClient* CDhcpClients::ManagerOf(const SDhcpLink& link)
 {
     return const_cast<CDhcpClient*>(std::as_const(*this).ManagerOf(link));
+}
+
+std::optional<SDhcpLease> LeaseOf(const CDhcpClient& client, const SDhcpLink& link)
+{
+    try
+    {
+        return client.Lease(link);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return std::nullopt;
+    }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct SDhcpLease
@@ -22,3 +23,17 @@ struct SDhcpLease
 };
 
 constexpr std::uint32_t DHCP_INFINITE_LEASE = 0xFFFFFFFFu;
+
+// Sets the field a client's name for a DHCP option stands for, as dhcpcd's dump and
+// NetworkManager's options both name them after dhclient's ("ip_address",
+// "dhcp_server_identifier", "netbios_name_servers", "netbios_node_type", "netbios_scope",
+// "dhcp_lease_time"). A value out of its option's range sets nothing; false for a name the
+// layer does not read.
+bool SetLeaseOption(SDhcpLease& lease, std::string_view key, std::string_view value);
+
+// The times a client did not keep, worked out from those it did: when the lease was
+// obtained (dhcpcd, networkd: when the file was written) or when it runs out (dhclient,
+// NetworkManager), and its length. An infinite lease has no end. A time that would not fit
+// stays unknown rather than wrapping.
+void CompleteLease(SDhcpLease& lease, std::optional<std::int64_t> obtained,
+                   std::optional<std::int64_t> expires);

@@ -37,6 +37,7 @@ const SExitRow EXIT_CODES[] = {
     {13, ERROR_NOT_FOUND},
     {14, ERROR_FILE_NOT_FOUND},
     {15, ERROR_NOT_ENOUGH_MEMORY},
+    {16, ERROR_INVALID_NAME}, // a link whose name a client would read as an option
     {1, ERROR_GEN_FAILURE},
 };
 

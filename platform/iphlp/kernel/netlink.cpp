@@ -97,8 +97,18 @@ template <class Parse> int OnMessage(const nlmsghdr* message, void* data)
     return MNL_CB_OK;
 }
 
-SNetlinkLink ParseLink(const nlmsghdr* message)
+// Whether a message is long enough for its fixed header; the attributes after it are
+// walked within the message's length.
+bool HoldsHeader(const nlmsghdr* message, std::size_t size)
 {
+    return message->nlmsg_len >= MNL_NLMSG_HDRLEN &&
+           mnl_nlmsg_get_payload_len(message) >= MNL_ALIGN(size);
+}
+
+std::optional<SNetlinkLink> ParseLink(const nlmsghdr* message)
+{
+    if (message->nlmsg_type != RTM_NEWLINK || !HoldsHeader(message, sizeof(ifinfomsg)))
+        return std::nullopt;
     const auto* info = static_cast<const ifinfomsg*>(mnl_nlmsg_get_payload(message));
     SNetlinkLink link;
     link.Index = info->ifi_index;
@@ -121,6 +131,128 @@ SNetlinkLink ParseLink(const nlmsghdr* message)
         }
     }
     return link;
+}
+
+void AddHops(const nlattr* multipath, std::uint32_t priority,
+             std::vector<SNetlinkGateway>& gateways)
+{
+    const auto* bytes = static_cast<const char*>(mnl_attr_get_payload(multipath));
+    std::size_t left = mnl_attr_get_payload_len(multipath);
+    while (left >= sizeof(rtnexthop))
+    {
+        const auto* hop = reinterpret_cast<const rtnexthop*>(bytes);
+        if (hop->rtnh_len < sizeof(rtnexthop) || hop->rtnh_len > left)
+            break;
+        const auto* attribute = reinterpret_cast<const nlattr*>(bytes + RTNH_LENGTH(0));
+        int attributesLeft = static_cast<int>(hop->rtnh_len - RTNH_LENGTH(0));
+        while (mnl_attr_ok(attribute, attributesLeft))
+        {
+            if (mnl_attr_get_type(attribute) == RTA_GATEWAY &&
+                mnl_attr_get_payload_len(attribute) == 4)
+                gateways.push_back({hop->rtnh_ifindex, mnl_attr_get_u32(attribute), priority});
+            attributesLeft -= static_cast<int>(MNL_ALIGN(attribute->nla_len));
+            attribute = mnl_attr_next(attribute);
+        }
+        const std::size_t step = RTNH_ALIGN(hop->rtnh_len);
+        if (step >= left)
+            break;
+        bytes += step;
+        left -= step;
+    }
+}
+
+void ParseAddress(const nlmsghdr* message, std::vector<SNetlinkAddress>& addresses)
+{
+    if (message->nlmsg_type != RTM_NEWADDR || !HoldsHeader(message, sizeof(ifaddrmsg)))
+        return;
+    const auto* info = static_cast<const ifaddrmsg*>(mnl_nlmsg_get_payload(message));
+    if (info->ifa_family != AF_INET)
+        return;
+    SNetlinkAddress address;
+    address.Index = static_cast<int>(info->ifa_index);
+    address.PrefixLength = info->ifa_prefixlen;
+    bool haveLocal = false, haveAddress = false;
+    for (const nlattr* attribute : CAttributes(message, sizeof *info))
+    {
+        const auto type = mnl_attr_get_type(attribute);
+        // On a point-to-point link IFA_ADDRESS is the peer; IFA_LOCAL is ours.
+        if ((type == IFA_LOCAL || (type == IFA_ADDRESS && !haveLocal)) &&
+            mnl_attr_get_payload_len(attribute) == 4)
+        {
+            address.Address = mnl_attr_get_u32(attribute);
+            haveLocal = haveLocal || type == IFA_LOCAL;
+            haveAddress = true;
+        }
+        else if (type == IFA_CACHEINFO &&
+                 mnl_attr_get_payload_len(attribute) >= sizeof(ifa_cacheinfo))
+        {
+            ifa_cacheinfo cache;
+            std::memcpy(&cache, mnl_attr_get_payload(attribute), sizeof cache);
+            address.CacheInfo = cache;
+        }
+    }
+    if (haveAddress)
+        addresses.push_back(address);
+}
+
+void ParseRoute(const nlmsghdr* message, std::vector<SNetlinkGateway>& gateways)
+{
+    if (message->nlmsg_type != RTM_NEWROUTE || !HoldsHeader(message, sizeof(rtmsg)))
+        return;
+    const auto* route = static_cast<const rtmsg*>(mnl_nlmsg_get_payload(message));
+    if (route->rtm_family != AF_INET || route->rtm_dst_len != 0 || route->rtm_type != RTN_UNICAST)
+        return;
+    std::uint32_t table = route->rtm_table, priority = 0, gateway = 0;
+    int index = 0;
+    const nlattr* multipath = nullptr;
+    for (const nlattr* attribute : CAttributes(message, sizeof *route))
+    {
+        switch (mnl_attr_get_type(attribute))
+        {
+        case RTA_TABLE:
+            table = mnl_attr_get_u32(attribute);
+            break;
+        case RTA_PRIORITY:
+            priority = mnl_attr_get_u32(attribute);
+            break;
+        case RTA_OIF:
+            index = static_cast<int>(mnl_attr_get_u32(attribute));
+            break;
+        case RTA_GATEWAY:
+            if (mnl_attr_get_payload_len(attribute) == 4)
+                gateway = mnl_attr_get_u32(attribute);
+            break;
+        case RTA_MULTIPATH:
+            multipath = attribute;
+            break;
+        }
+    }
+    if (table != RT_TABLE_MAIN)
+        return;
+    if (multipath)
+        AddHops(multipath, priority, gateways);
+    else if (gateway != 0 && index != 0)
+        gateways.push_back({index, gateway, priority});
+}
+
+// libmnl trusts a message's length once it fits an int; one that claims more than the
+// buffer holds (or, cast, a negative size) would be walked past the buffer's end.
+bool MessagesFit(const void* buffer, std::size_t size)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    while (size >= sizeof(nlmsghdr))
+    {
+        nlmsghdr header;
+        std::memcpy(&header, bytes, sizeof header);
+        if (header.nlmsg_len < sizeof(nlmsghdr) || header.nlmsg_len > size)
+            return false;
+        const std::size_t step = NLMSG_ALIGN(header.nlmsg_len);
+        if (step >= size)
+            break;
+        bytes += step;
+        size -= step;
+    }
+    return true;
 }
 
 } // namespace
@@ -155,6 +287,8 @@ template <class Parse> DWORD CNetlink::Dump(nlmsghdr* request, Parse parse, bool
         const ssize_t n = mnl_socket_recvfrom(m_socket.get(), m_buffer.data(), m_buffer.size());
         if (n < 0)
             return ErrorFromErrno(errno);
+        if (!MessagesFit(m_buffer.data(), static_cast<std::size_t>(n)))
+            return ERROR_GEN_FAILURE;
         result = mnl_cb_run(m_buffer.data(), static_cast<std::size_t>(n), request->nlmsg_seq,
                             m_nPortId, OnMessage<Parse>, &state);
     } while (result > MNL_CB_STOP);
@@ -189,8 +323,8 @@ CResult<std::vector<SNetlinkLink>> CNetlink::DumpLinks()
     return DumpAll<SNetlinkLink>(request.Header(),
                                  [](const nlmsghdr* message, std::vector<SNetlinkLink>& links)
                                  {
-                                     if (message->nlmsg_type == RTM_NEWLINK)
-                                         links.push_back(ParseLink(message));
+                                     if (auto link = ParseLink(message))
+                                         links.push_back(std::move(*link));
                                  });
 }
 
@@ -212,13 +346,15 @@ CResult<std::optional<SNetlinkLink>> CNetlink::GetLink(const std::string& name)
     std::optional<SNetlinkLink> link;
     const auto keep = [](const nlmsghdr* answer, void* data)
     {
-        if (answer->nlmsg_type == RTM_NEWLINK)
-            *static_cast<std::optional<SNetlinkLink>*>(data) = ParseLink(answer);
+        if (auto link = ParseLink(answer))
+            *static_cast<std::optional<SNetlinkLink>*>(data) = std::move(link);
         return MNL_CB_OK;
     };
     const ssize_t n = mnl_socket_recvfrom(m_socket.get(), m_buffer.data(), m_buffer.size());
     if (n < 0)
         return Result::Failure(ErrorFromErrno(errno));
+    if (!MessagesFit(m_buffer.data(), static_cast<std::size_t>(n)))
+        return Result::Failure(ERROR_GEN_FAILURE);
     if (mnl_cb_run(m_buffer.data(), static_cast<std::size_t>(n), message->nlmsg_seq, m_nPortId,
                    keep, &link) < 0)
         return errno == ENODEV ? Result(std::nullopt) : Result::Failure(ErrorFromErrno(errno));
@@ -230,75 +366,8 @@ CResult<std::vector<SNetlinkAddress>> CNetlink::DumpAddresses()
     ifaddrmsg header{};
     header.ifa_family = AF_INET;
     CRequest request(RTM_GETADDR, &header, sizeof header);
-    return DumpAll<SNetlinkAddress>(
-        request.Header(),
-        [](const nlmsghdr* message, std::vector<SNetlinkAddress>& addresses)
-        {
-            if (message->nlmsg_type != RTM_NEWADDR)
-                return;
-            const auto* info = static_cast<const ifaddrmsg*>(mnl_nlmsg_get_payload(message));
-            if (info->ifa_family != AF_INET)
-                return;
-            SNetlinkAddress address;
-            address.Index = static_cast<int>(info->ifa_index);
-            address.PrefixLength = info->ifa_prefixlen;
-            bool haveLocal = false, haveAddress = false;
-            for (const nlattr* attribute : CAttributes(message, sizeof *info))
-            {
-                const auto type = mnl_attr_get_type(attribute);
-                // On a point-to-point link IFA_ADDRESS is the peer; IFA_LOCAL is ours.
-                if ((type == IFA_LOCAL || (type == IFA_ADDRESS && !haveLocal)) &&
-                    mnl_attr_get_payload_len(attribute) == 4)
-                {
-                    address.Address = mnl_attr_get_u32(attribute);
-                    haveLocal = haveLocal || type == IFA_LOCAL;
-                    haveAddress = true;
-                }
-                else if (type == IFA_CACHEINFO &&
-                         mnl_attr_get_payload_len(attribute) >= sizeof(ifa_cacheinfo))
-                {
-                    ifa_cacheinfo cache;
-                    std::memcpy(&cache, mnl_attr_get_payload(attribute), sizeof cache);
-                    address.CacheInfo = cache;
-                }
-            }
-            if (haveAddress)
-                addresses.push_back(address);
-        });
+    return DumpAll<SNetlinkAddress>(request.Header(), ParseAddress);
 }
-
-namespace
-{
-
-void AddHops(const nlattr* multipath, std::uint32_t priority,
-             std::vector<SNetlinkGateway>& gateways)
-{
-    const auto* bytes = static_cast<const char*>(mnl_attr_get_payload(multipath));
-    std::size_t left = mnl_attr_get_payload_len(multipath);
-    while (left >= sizeof(rtnexthop))
-    {
-        const auto* hop = reinterpret_cast<const rtnexthop*>(bytes);
-        if (hop->rtnh_len < sizeof(rtnexthop) || hop->rtnh_len > left)
-            break;
-        const auto* attribute = reinterpret_cast<const nlattr*>(bytes + RTNH_LENGTH(0));
-        int attributesLeft = static_cast<int>(hop->rtnh_len - RTNH_LENGTH(0));
-        while (mnl_attr_ok(attribute, attributesLeft))
-        {
-            if (mnl_attr_get_type(attribute) == RTA_GATEWAY &&
-                mnl_attr_get_payload_len(attribute) == 4)
-                gateways.push_back({hop->rtnh_ifindex, mnl_attr_get_u32(attribute), priority});
-            attributesLeft -= static_cast<int>(MNL_ALIGN(attribute->nla_len));
-            attribute = mnl_attr_next(attribute);
-        }
-        const std::size_t step = RTNH_ALIGN(hop->rtnh_len);
-        if (step >= left)
-            break;
-        bytes += step;
-        left -= step;
-    }
-}
-
-} // namespace
 
 CResult<std::vector<SNetlinkGateway>> CNetlink::DumpDefaultGateways()
 {
@@ -306,46 +375,28 @@ CResult<std::vector<SNetlinkGateway>> CNetlink::DumpDefaultGateways()
     header.rtm_family = AF_INET;
     header.rtm_table = RT_TABLE_MAIN;
     CRequest request(RTM_GETROUTE, &header, sizeof header);
-    return DumpAll<SNetlinkGateway>(
-        request.Header(),
-        [](const nlmsghdr* message, std::vector<SNetlinkGateway>& gateways)
-        {
-            if (message->nlmsg_type != RTM_NEWROUTE)
-                return;
-            const auto* route = static_cast<const rtmsg*>(mnl_nlmsg_get_payload(message));
-            if (route->rtm_family != AF_INET || route->rtm_dst_len != 0 ||
-                route->rtm_type != RTN_UNICAST)
-                return;
-            std::uint32_t table = route->rtm_table, priority = 0, gateway = 0;
-            int index = 0;
-            const nlattr* multipath = nullptr;
-            for (const nlattr* attribute : CAttributes(message, sizeof *route))
-            {
-                switch (mnl_attr_get_type(attribute))
-                {
-                case RTA_TABLE:
-                    table = mnl_attr_get_u32(attribute);
-                    break;
-                case RTA_PRIORITY:
-                    priority = mnl_attr_get_u32(attribute);
-                    break;
-                case RTA_OIF:
-                    index = static_cast<int>(mnl_attr_get_u32(attribute));
-                    break;
-                case RTA_GATEWAY:
-                    if (mnl_attr_get_payload_len(attribute) == 4)
-                        gateway = mnl_attr_get_u32(attribute);
-                    break;
-                case RTA_MULTIPATH:
-                    multipath = attribute;
-                    break;
-                }
-            }
-            if (table != RT_TABLE_MAIN)
-                return;
-            if (multipath)
-                AddHops(multipath, priority, gateways);
-            else if (gateway != 0 && index != 0)
-                gateways.push_back({index, gateway, priority});
-        });
+    return DumpAll<SNetlinkGateway>(request.Header(), ParseRoute);
+}
+
+SNetlinkReply ParseNetlinkReply(std::span<const std::uint8_t> bytes)
+{
+    SNetlinkReply reply;
+    // The kernel's buffers are aligned for its headers; a copy makes any bytes so.
+    std::vector<std::uint32_t> aligned((bytes.size() + 3) / 4);
+    if (!bytes.empty())
+        std::memcpy(aligned.data(), bytes.data(), bytes.size());
+    if (!MessagesFit(aligned.data(), bytes.size()))
+        return reply;
+    reply.Fits = true;
+    const auto each = [](const nlmsghdr* message, void* data)
+    {
+        auto* into = static_cast<SNetlinkReply*>(data);
+        if (auto link = ParseLink(message))
+            into->Links.push_back(std::move(*link));
+        ParseAddress(message, into->Addresses);
+        ParseRoute(message, into->Gateways);
+        return MNL_CB_OK;
+    };
+    mnl_cb_run(aligned.data(), bytes.size(), 0, 0, each, &reply);
+    return reply;
 }

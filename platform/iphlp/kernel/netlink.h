@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,18 @@ struct SNetlinkGateway
     std::uint32_t Gateway = 0; // network order
     std::uint32_t Priority = 0;
 };
+
+// What one reply's bytes hold, each message read as the dumps read it: for tests and the
+// fuzzer, which give the parsers bytes the kernel did not write. Fits is false (and the
+// rest empty) when a message's length does not fit the bytes.
+struct SNetlinkReply
+{
+    bool Fits = false;
+    std::vector<SNetlinkLink> Links;
+    std::vector<SNetlinkAddress> Addresses;
+    std::vector<SNetlinkGateway> Gateways;
+};
+SNetlinkReply ParseNetlinkReply(std::span<const std::uint8_t> bytes);
 
 class CNetlink
 {

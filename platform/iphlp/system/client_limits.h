@@ -52,3 +52,22 @@ inline constexpr Milliseconds SNAPSHOT_KEPT{2000};
 inline constexpr std::size_t PROGRAM_OUTPUT_LIMIT = 65536;
 // A released-link entry holds a name, a client and one command line.
 inline constexpr std::size_t RELEASED_ENTRY_LIMIT = 65536;
+
+// How much of one file the layer reads. Every file it reads is read whole into memory, and
+// some are named by other processes: a size past these is no file of the kind and counts
+// as unreadable, so that /dev/zero, a FIFO or a huge file costs nothing.
+//
+// dhclient appends a block of about 600 bytes per bind, renewal and release, and compacts
+// the file after some twenty blocks; 4 MiB is thousands of blocks.
+inline constexpr std::size_t LEASE_FILE_LIMIT = 4 << 20;
+// A stored DHCP message is at most a few kilobytes (576 by default, a jumbo frame's 9000
+// at the very most); networkd's lease file is a dozen short lines.
+inline constexpr std::size_t LEASE_PACKET_LIMIT = 64 << 10;
+// A pid file holds one number.
+inline constexpr std::size_t PID_FILE_LIMIT = 4 << 10;
+// /proc/PID/status is about 1.5 KiB; a DHCP client's command line a few hundred bytes. A
+// longer one (up to the kernel's argument limit) is no client's and is not kept.
+inline constexpr std::size_t PROC_FILE_LIMIT = 64 << 10;
+// The system's own files (resolv.conf, hosts, smb.conf, .network files, /proc/sys): hosts
+// files with block lists run to tens of megabytes.
+inline constexpr std::size_t SYSTEM_FILE_LIMIT = 64 << 20;

@@ -1,7 +1,10 @@
 #include "system/process_table.h"
 #include "system/text.h"
+#include "system/client_limits.h"
 
+#include <pwd.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +23,42 @@ bool ParseStat(std::string_view stat, std::string& name, char& state)
     name = stat.substr(open + 1, close - open - 1);
     state = stat[close + 2];
     return true;
+}
+
+// A program replaced by an upgrade while it runs shows as "PATH (deleted)".
+constexpr std::string_view DELETED = " (deleted)";
+
+} // namespace
+
+bool StatusRunsAs(std::string_view status, unsigned uid)
+{
+    const std::string id = std::to_string(uid);
+    for (const std::string_view line : SplitLines(status))
+        if (line.starts_with("Uid:"))
+        {
+            // Real, effective, saved, file system.
+            const auto ids = SplitWords(line.substr(4));
+            return ids.size() >= 2 && ids[0] == id && ids[1] == id;
+        }
+    return false;
+}
+
+namespace
+{
+
+std::optional<unsigned> SystemUserId(std::string_view name)
+{
+    if (name.empty())
+        return std::nullopt;
+    struct passwd entry
+    {
+    };
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwnam_r(std::string(name).c_str(), &entry, buffer, sizeof buffer, &found) != 0 ||
+        !found || found->pw_uid == 0)
+        return std::nullopt;
+    return found->pw_uid;
 }
 
 } // namespace
@@ -41,9 +80,8 @@ std::vector<std::string> SplitCommandLine(std::string_view cmdline)
     return arguments;
 }
 
-CProcessTable::CProcessTable(const CSystemAccess& access,
-                             const std::vector<std::string_view>& names)
-    : m_files(access.Files()), m_programs(access.Programs()), m_names(names),
+CProcessTable::CProcessTable(const CSystemAccess& access, const std::vector<SProcessKind>& kinds)
+    : m_files(access.Files()), m_programs(access.Programs()), m_kinds(kinds),
       m_ownNetwork(m_files.LinkTarget("/proc/thread-self/ns/net"))
 {
     for (const std::string& entry : m_files.List("/proc"))
@@ -63,16 +101,47 @@ CProcessTable::CProcessTable(const CSystemAccess& access,
 std::optional<SProcess> CProcessTable::Read(int pid) const
 {
     const std::string dir = "/proc/" + std::to_string(pid);
-    const std::optional<std::string> stat = m_files.Read(dir + "/stat");
+    const std::optional<std::string> stat = m_files.Read(dir + "/stat", PROC_FILE_LIMIT);
     SProcess process;
     process.Pid = pid;
-    if (!stat || !ParseStat(*stat, process.Name, process.State) ||
-        std::find(m_names.begin(), m_names.end(), process.Name) == m_names.end())
+    if (!stat || !ParseStat(*stat, process.Name, process.State))
         return std::nullopt;
-    process.Arguments = SplitCommandLine(m_files.Read(dir + "/cmdline").value_or(""));
+    const auto kind = std::find_if(m_kinds.begin(), m_kinds.end(),
+                                   [&](const SProcessKind& k) { return k.Name == process.Name; });
+    if (kind == m_kinds.end() || !IsTrusted(dir, *kind))
+        return std::nullopt;
+    const std::optional<std::string> cmdline = m_files.Read(dir + "/cmdline", PROC_FILE_LIMIT);
+    if (!cmdline)
+        return std::nullopt;
+    process.Arguments = SplitCommandLine(*cmdline);
     const std::optional<std::string> network = m_files.LinkTarget(dir + "/ns/net");
     process.OtherNetwork = m_ownNetwork && network && *network != *m_ownNetwork;
     return process;
+}
+
+bool CProcessTable::IsTrusted(const std::string& dir, const SProcessKind& kind) const
+{
+    const std::optional<std::string> status = m_files.Read(dir + "/status", PROC_FILE_LIMIT);
+    if (!status)
+        return false;
+    const std::optional<unsigned> systemUser = SystemUserId(kind.SystemUser);
+    if (!StatusRunsAs(*status, 0) && !(systemUser && StatusRunsAs(*status, *systemUser)))
+        return false;
+    char target[256];
+    const ssize_t n = ::readlink(m_files.Path(dir + "/exe").c_str(), target, sizeof target);
+    if (n < 0)
+    {
+        // The kernel shows a root process's program to root alone. A desktop user's reading
+        // rests on the user ids, which no user can give a process of theirs; whatever acts
+        // as root (the helper) sees the program and checks it.
+        return errno == EACCES && ::geteuid() != 0;
+    }
+    if (static_cast<std::size_t>(n) >= sizeof target)
+        return false;
+    std::string_view program(target, static_cast<std::size_t>(n));
+    if (program.ends_with(DELETED))
+        program.remove_suffix(DELETED.size());
+    return std::find(kind.Programs.begin(), kind.Programs.end(), program) != kind.Programs.end();
 }
 
 std::optional<SProcess> CProcessTable::ReadLate(int pid) const
@@ -102,7 +171,7 @@ bool CProcessTable::IsRunningHere(int pid) const
 
 std::optional<int> CProcessTable::PidFromFile(std::string_view absolute) const
 {
-    const std::optional<std::string> text = m_files.Read(absolute);
+    const std::optional<std::string> text = m_files.ReadNamed(absolute, PID_FILE_LIMIT);
     if (!text)
         return std::nullopt;
     const auto pid = ParseNumber(Trim(*text));

@@ -4,6 +4,7 @@
 #include "system/system_access.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,12 +20,25 @@ struct SProcess
     bool OtherNetwork = false; // known to run in another network namespace
 };
 
+// A DHCP client program as /proc shows it running: its command name, where its package
+// installs it, and the system user it may drop to (dhcpcd's privilege separation runs the
+// process of its pid file as that user; root started it, and no one else can be it).
+struct SProcessKind
+{
+    std::string_view Name;
+    std::span<const std::string_view> Programs;
+    std::string_view SystemUser = {};
+};
+
 class CProcessTable
 {
 public:
-    // Keeps the processes whose command name is one of names, read from the access's files;
-    // a pid /proc does not show is asked of its program runner.
-    CProcessTable(const CSystemAccess& access, const std::vector<std::string_view>& names);
+    // Keeps the processes of those kinds that run as root (real and effective user; or as
+    // the kind's system user) from their installed program, read from the access's files; a
+    // pid /proc does not show is asked of its program runner. Anyone can start a program
+    // called "dhclient" with a command line of their choosing; what it says is not the
+    // system's and is not read, nor acted on.
+    CProcessTable(const CSystemAccess& access, const std::vector<SProcessKind>& kinds);
 
     const std::vector<SProcess>& Processes() const { return m_processes; }
 
@@ -32,7 +46,7 @@ public:
     // namespace. A process /proc does not show (hidepid) counts when it exists.
     bool IsRunningHere(int pid) const;
 
-    // The pid a pid file names.
+    // The pid a pid file names, when only root can have written it.
     std::optional<int> PidFromFile(std::string_view absolute) const;
 
     // A process of one of the names that started after the scan, as /proc shows it now.
@@ -40,10 +54,11 @@ public:
 
 private:
     std::optional<SProcess> Read(int pid) const;
+    bool IsTrusted(const std::string& dir, const SProcessKind& kind) const;
 
     const CSystemFiles& m_files;
     CProgramRunner& m_programs;
-    std::vector<std::string_view> m_names;
+    std::vector<SProcessKind> m_kinds;
     std::optional<std::string> m_ownNetwork;
     std::vector<SProcess> m_processes;
     std::unordered_map<int, std::size_t> m_byPid;
@@ -56,3 +71,6 @@ std::vector<std::string> SplitCommandLine(std::string_view cmdline);
 // Whether the process exists and is no zombie (a daemon that stopped may stay one for
 // seconds until it is reaped).
 bool IsProcessAlive(int pid);
+
+// Whether a /proc/PID/status says the process runs as the user: real and effective.
+bool StatusRunsAs(std::string_view status, unsigned uid);

@@ -1,5 +1,6 @@
 #include "clients/dhclient/dhclient.h"
 #include "clients/dhclient/dhclient_commands.h"
+#include "system/client_limits.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -62,15 +63,21 @@ CDhclient::CDhclient(const CSystemAccess& access, const CProcessTable& processes
     : m_files(access.Files()), m_programs(access.Programs()), m_released(released)
 {
     const CSystemFiles& files = m_files;
+    const auto trusted = [&](const std::vector<std::string>& arguments)
+    {
+        return DhclientTrustedArguments(arguments, [&](std::string_view path)
+                                        { return files.IsTrustedPath(path); });
+    };
     std::unordered_set<int> seen;
     for (const SProcess& process : processes.Processes())
         if (process.Name == "dhclient" && processes.IsRunningHere(process.Pid))
-            if (auto daemon = DaemonFromArguments(process.Arguments))
-            {
-                seen.insert(process.Pid);
-                daemon->Pid = process.Pid;
-                m_daemons.push_back(std::move(*daemon));
-            }
+            if (auto arguments = trusted(process.Arguments))
+                if (auto daemon = DaemonFromArguments(*arguments))
+                {
+                    seen.insert(process.Pid);
+                    daemon->Pid = process.Pid;
+                    m_daemons.push_back(std::move(*daemon));
+                }
     // Pid files stand in for processes /proc does not show.
     for (const std::string& file : files.List("/run"))
         if (const auto name = PidFileInterface(file))
@@ -83,7 +90,8 @@ CDhclient::CDhclient(const CSystemAccess& access, const CProcessTable& processes
             // that /proc hides is described from its pid file's name.
             if (const std::optional<SProcess> late = processes.ReadLate(*pid))
             {
-                if (auto daemon = DaemonFromArguments(late->Arguments))
+                const auto arguments = trusted(late->Arguments);
+                if (auto daemon = arguments ? DaemonFromArguments(*arguments) : std::nullopt)
                 {
                     daemon->Pid = *pid;
                     m_daemons.push_back(std::move(*daemon));
@@ -111,7 +119,7 @@ CDhclient::CDhclient(const CSystemAccess& access, const CProcessTable& processes
             leaseFiles.push_back(std::string(LEASE_FOLDER) + "/" + file);
     for (const std::string& path : leaseFiles)
         if (!m_leaseFiles.count(path))
-            if (const auto text = files.Read(path))
+            if (const auto text = files.ReadNamed(path, LEASE_FILE_LIMIT))
                 m_leaseFiles.emplace(path, ParseDhclientLeases(*text));
 }
 

@@ -1,6 +1,8 @@
 #include "clients/dhclient/dhclient_commands.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace
 {
@@ -22,8 +24,16 @@ const std::string_view VALUE_OPTIONS[] = {
     "--address-prefix-len",
 };
 
-// How a daemon runs or what a one-off command does: never repeated to another command.
-const std::string_view MODE_OPTIONS[] = {"-1", "-nw", "-d", "-r", "-x"};
+// What the layer repeats of a daemon's command line, so that every command meets the same
+// files and the same client identity (-i, -I: the DUID as client identifier, which a
+// server's lease is keyed on). Nothing else is: a command line is what someone typed, and
+// root must not run another's -e variables, -s server or -p port.
+const std::string_view KEPT_FLAGS[] = {"-4", "-i", "-I", "-v", "-q"};
+// Files dhclient reads and writes as root; a path must be one root alone could have chosen.
+const std::string_view FILE_OPTIONS[] = {"-pf", "-lf", "-cf", "-df"};
+// The script dhclient runs as root at every step. One no one but root can change is kept;
+// any other is left out, and dhclient runs its own.
+constexpr std::string_view SCRIPT_OPTION = "-sf";
 
 template <class Range> bool Contains(const Range& range, std::string_view value)
 {
@@ -56,15 +66,47 @@ std::vector<std::string> DhclientOptions(const std::vector<std::string>& argumen
     for (std::size_t i = 1; i < arguments.size(); ++i)
     {
         const std::string& argument = arguments[i];
-        if (DhclientTakesValue(argument) && i + 1 < arguments.size())
+        if (DhclientTakesValue(argument))
         {
-            options.push_back(argument);
-            options.push_back(arguments[++i]);
+            if (i + 1 < arguments.size() &&
+                (Contains(FILE_OPTIONS, argument) || argument == SCRIPT_OPTION))
+                options.insert(options.end(), {argument, arguments[i + 1]});
+            ++i;
         }
-        else if (argument.starts_with("-") && !Contains(MODE_OPTIONS, argument))
+        else if (Contains(KEPT_FLAGS, argument))
             options.push_back(argument);
     }
     return options;
+}
+
+std::optional<std::vector<std::string>>
+DhclientTrustedArguments(const std::vector<std::string>& arguments,
+                         const std::function<bool(std::string_view)>& isTrustedPath)
+{
+    if (arguments.empty())
+        return std::nullopt;
+    std::vector<std::string> kept{arguments[0]};
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+    {
+        const std::string& argument = arguments[i];
+        if (!DhclientTakesValue(argument))
+        {
+            kept.push_back(argument);
+            continue;
+        }
+        if (i + 1 >= arguments.size())
+            return std::nullopt; // dhclient itself would not have started
+        const std::string& value = arguments[++i];
+        const bool trusted = value.starts_with('/') && isTrustedPath(value);
+        // A daemon whose own files another user could have chosen or can change is not
+        // the system's: no command to it would be sure to meet the right daemon.
+        if (Contains(FILE_OPTIONS, argument) && !trusted)
+            return std::nullopt;
+        if (argument == SCRIPT_OPTION && !trusted)
+            continue;
+        kept.insert(kept.end(), {argument, value});
+    }
+    return kept;
 }
 
 std::string DhclientPidFile(const std::vector<std::string>& options)

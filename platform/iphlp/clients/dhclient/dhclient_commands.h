@@ -2,6 +2,8 @@
 // reaches these must not begin with "-" (IsDhclientSafeName).
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,10 +16,18 @@ bool DhclientTakesValue(std::string_view option);
 
 bool IsDhclientSafeName(std::string_view name);
 
-// What a daemon's command line says about itself (files, script, port, verbosity...),
-// without program, mode (-1, -nw, -d, -r, -x) and interfaces: the options every command to
-// that daemon must repeat so that it meets the same pid and lease files.
+// What a daemon's command line says about itself that every command to it must repeat, so
+// that it meets the same pid and lease files and the same client identity: its files
+// (-pf -lf -cf -df), its script (-sf), -4, -i, -I, -v, -q. Nothing else (no -e, -s, -p,
+// mode or interface).
 std::vector<std::string> DhclientOptions(const std::vector<std::string>& arguments);
+
+// A root daemon's command line as the layer may act on it: nullopt when one of its files
+// (-pf -lf -cf -df) is relative or not a trusted path, so that the daemon is no one's the
+// layer knows; its script (-sf) left out unless trusted, so that dhclient runs its own.
+std::optional<std::vector<std::string>>
+DhclientTrustedArguments(const std::vector<std::string>& arguments,
+                         const std::function<bool(std::string_view)>& isTrustedPath);
 
 // The pid file those options name.
 std::string DhclientPidFile(const std::vector<std::string>& options);

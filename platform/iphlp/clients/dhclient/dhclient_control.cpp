@@ -63,7 +63,7 @@ std::vector<std::string> CDhclient::OthersOf(const SDaemon& daemon, const SDhcpL
 std::optional<SDhcpLease> CDhclient::FreshLease(const SDhcpLink& link,
                                                 const std::string& file) const
 {
-    const std::optional<std::string> text = m_files.Read(file);
+    const std::optional<std::string> text = m_files.ReadNamed(file, LEASE_FILE_LIMIT);
     return text ? CurrentDhclientLease(ParseDhclientLeases(*text), link.Name) : std::nullopt;
 }
 

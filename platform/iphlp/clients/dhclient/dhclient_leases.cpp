@@ -1,7 +1,6 @@
 #include "clients/dhclient/dhclient_leases.h"
 #include "system/text.h"
 
-#include <cstdio>
 #include <ctime>
 
 namespace
@@ -98,6 +97,24 @@ struct SToken
 };
 using Statement = std::vector<SToken>;
 
+// "N/N/N" or "N:N:N", each part within its range.
+bool ParseTriple(std::string_view text, char mark, const std::int64_t (&high)[3],
+                 std::int64_t (&parts)[3])
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::size_t end = i < 2 ? text.find(mark) : text.size();
+        if (end == std::string_view::npos)
+            return false;
+        const auto number = ParseNumber(text.substr(0, end));
+        if (!number || *number < 0 || *number > high[i])
+            return false;
+        parts[i] = *number;
+        text.remove_prefix(i < 2 ? end + 1 : end);
+    }
+    return true;
+}
+
 // "W YYYY/MM/DD HH:MM:SS" in UTC, "epoch N", or "never" (nullopt with never = true).
 std::optional<std::int64_t> ParseTime(const Statement& statement, bool& never)
 {
@@ -106,15 +123,17 @@ std::optional<std::int64_t> ParseTime(const Statement& statement, bool& never)
         return ParseNumber(statement[2].Text);
     if (statement.size() < 4)
         return std::nullopt;
-    std::tm tm{};
-    char tail;
-    if (std::sscanf(statement[2].Text.c_str(), "%d/%d/%d%c", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
-                    &tail) != 3 ||
-        std::sscanf(statement[3].Text.c_str(), "%d:%d:%d%c", &tm.tm_hour, &tm.tm_min, &tm.tm_sec,
-                    &tail) != 3)
+    std::int64_t date[3], clock[3];
+    if (!ParseTriple(statement[2].Text, '/', {9999, 12, 31}, date) ||
+        !ParseTriple(statement[3].Text, ':', {24, 59, 60}, clock))
         return std::nullopt;
-    tm.tm_year -= 1900;
-    tm.tm_mon -= 1;
+    std::tm tm{};
+    tm.tm_year = static_cast<int>(date[0]) - 1900;
+    tm.tm_mon = static_cast<int>(date[1]) - 1;
+    tm.tm_mday = static_cast<int>(date[2]);
+    tm.tm_hour = static_cast<int>(clock[0]);
+    tm.tm_min = static_cast<int>(clock[1]);
+    tm.tm_sec = static_cast<int>(clock[2]);
     return static_cast<std::int64_t>(timegm(&tm));
 }
 
@@ -147,7 +166,7 @@ void ApplyOption(const Statement& statement, SDhcpLease& lease)
         lease.WinsServers = AddressList(statement);
     else if (name == "netbios-node-type")
     {
-        if (const auto number = ParseNumber(value))
+        if (const auto number = ParseNumber(value); number && *number >= 0 && *number <= 255)
             lease.NodeType = static_cast<unsigned>(*number);
     }
     else if (name == "netbios-scope")
@@ -189,12 +208,13 @@ void Finish(SDhclientLease& block, const SBlockTimes& times)
     // A release rewrites all three times to the moment of the release, also for a lease
     // that would never have run out.
     lease.Released = times.Expire && times.Renew == times.Expire && times.Rebind == times.Expire;
-    lease.Infinite =
-        !lease.Released && (times.ExpiresNever || lease.LeaseTime == DHCP_INFINITE_LEASE);
-    if (!lease.Infinite)
+    if (lease.Released)
+    {
         lease.Expires = times.Expire;
-    if (times.Expire && lease.LeaseTime && !lease.Released)
-        lease.Obtained = *times.Expire - static_cast<std::int64_t>(*lease.LeaseTime);
+        return;
+    }
+    lease.Infinite = times.ExpiresNever;
+    CompleteLease(lease, std::nullopt, times.Expire);
 }
 
 } // namespace

@@ -104,9 +104,6 @@ std::optional<SDhcpLease> ParseDhcpLeasePacket(std::span<const std::uint8_t> pac
     if (overload & 2)
         WalkOptions(packet.subspan(SNAME_OFFSET, FILE_OFFSET - SNAME_OFFSET), apply);
 
-    lease.Obtained = obtained;
-    lease.Infinite = lease.LeaseTime == DHCP_INFINITE_LEASE;
-    if (lease.LeaseTime && !lease.Infinite)
-        lease.Expires = obtained + *lease.LeaseTime;
+    CompleteLease(lease, obtained, std::nullopt);
     return lease;
 }

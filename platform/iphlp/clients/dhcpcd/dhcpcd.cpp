@@ -111,7 +111,7 @@ std::optional<SDhcpLease> CDhcpcd::Lease(const SDhcpLink& link) const
     const auto written = m_files.ModifiedAt(path);
     if (!written)
         return std::nullopt;
-    const auto bytes = m_files.Read(path);
+    const auto bytes = m_files.ReadNamed(path, LEASE_PACKET_LIMIT);
     if (!bytes)
         return LeaseFromDaemon(link, *written);
     return ParseDhcpLeasePacket(

@@ -42,11 +42,15 @@ DWORD CDhcpcd::Release(const SDhcpLink& link)
     const std::string leaseFile = m_files.Path(DhcpcdLeaseFile(link.Name));
     const std::optional<SDhcpLease> lease = Lease(link);
     // The daemon rewrote its command line; what starts it again is its family and the
-    // configuration file it names when asked.
+    // configuration file it names when asked, when only root can have chosen it.
     std::vector<std::string> restart;
     if (!daemon->Manager)
-        restart = DhcpcdStart(*program, daemon->Family, AskDhcpcdConfigFile(socket).value_or(""),
-                              link.Name);
+    {
+        std::string config = AskDhcpcdConfigFile(socket).value_or("");
+        if (!config.empty() && !m_files.IsTrustedPath(config))
+            config.clear();
+        restart = DhcpcdStart(*program, daemon->Family, config, link.Name);
+    }
     m_released.Remember({link.Index, link.Name, std::string(Name()), std::time(nullptr), restart});
 
     const DWORD sent = daemon->Manager

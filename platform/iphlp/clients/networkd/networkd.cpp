@@ -1,4 +1,5 @@
 #include "clients/networkd/networkd.h"
+#include "system/client_limits.h"
 #include "system/dbus_call.h"
 #include "system/wait_loop.h"
 
@@ -83,7 +84,7 @@ bool CNetworkd::Manages(const SDhcpLink& link) const
 std::optional<SDhcpLease> CNetworkd::Lease(const SDhcpLink& link) const
 {
     const std::string path = NetworkdLeaseFile(link.Index);
-    const auto text = m_files.Read(path);
+    const auto text = m_files.Read(path, LEASE_PACKET_LIMIT);
     if (!text)
         return std::nullopt;
     return NetworkdLease(*text, m_files.ModifiedAt(path));

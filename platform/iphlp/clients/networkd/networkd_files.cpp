@@ -88,13 +88,10 @@ SDhcpLease NetworkdLease(std::string_view text, std::optional<std::int64_t> writ
                 lease.LeaseTime = static_cast<std::uint32_t>(*seconds);
         }
     }
-    lease.Infinite = lease.LeaseTime == DHCP_INFINITE_LEASE;
     if (written)
-    {
-        lease.Obtained = *written;
-        if (lease.LeaseTime && !lease.Infinite)
-            lease.Expires = *written + *lease.LeaseTime;
-    }
+        CompleteLease(lease, written, std::nullopt);
+    else
+        lease.Infinite = lease.LeaseTime == DHCP_INFINITE_LEASE;
     return lease;
 }
 

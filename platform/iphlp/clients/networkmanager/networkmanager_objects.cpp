@@ -48,27 +48,12 @@ QStringList NmInterfaces()
 SDhcpLease NmLease(const QVariantMap& options)
 {
     SDhcpLease lease;
-    lease.Address = ParseIPv4(Text(options, "ip_address"));
-    lease.Server = ParseIPv4(Text(options, "dhcp_server_identifier"));
-    const std::string wins = Text(options, "netbios_name_servers");
-    for (const std::string_view word : SplitWords(wins))
-        if (const auto address = ParseIPv4(word))
-            lease.WinsServers.push_back(*address);
-    if (const auto type = Number(options, "netbios_node_type"); type && *type >= 0 && *type < 256)
-        lease.NodeType = static_cast<unsigned>(*type);
-    if (options.contains(QStringLiteral("netbios_scope")))
-        lease.ScopeId = Text(options, "netbios_scope");
-    const auto time = Number(options, "dhcp_lease_time");
-    if (time && *time >= 0 && *time <= DHCP_INFINITE_LEASE)
-        lease.LeaseTime = static_cast<std::uint32_t>(*time);
-    lease.Infinite = lease.LeaseTime == DHCP_INFINITE_LEASE;
-    // NetworkManager keeps when the lease runs out, not when it came.
-    if (const auto expiry = Number(options, "expiry"); expiry && !lease.Infinite)
-    {
-        lease.Expires = *expiry;
-        if (lease.LeaseTime)
-            lease.Obtained = *expiry - *lease.LeaseTime;
-    }
+    for (auto option = options.begin(); option != options.end(); ++option)
+        SetLeaseOption(lease, option.key().toStdString(), option.value().toString().toStdString());
+    // NetworkManager keeps when the lease runs out, not when it came; for an infinite lease
+    // it writes 2^32-1, which is no time at all.
+    const bool infinite = lease.LeaseTime == DHCP_INFINITE_LEASE;
+    CompleteLease(lease, std::nullopt, infinite ? std::nullopt : Number(options, "expiry"));
     return lease;
 }
 
