@@ -9,24 +9,16 @@
 set -euo pipefail
 app=$1 desktop=$2 icon=$3 artifacts=$4
 here=$(dirname "$0")
-source "$here/xsession.sh"
+# shellcheck source=../lib/lib.sh
+source "$here/../lib/lib.sh"
+need_built "$app"
+need_tools tint2 import convert python3
 mkdir -p "$artifacts"
-fail() { echo "FAIL: $*"; exit 1; }
-command -v tint2 >/dev/null || { echo "SKIP: tint2 is not installed"; exit 77; }
-
-work=$(mktemp -d)
-TINT2_PID=""
-cleanup() {
-  if [ -n "$TINT2_PID" ]; then kill "$TINT2_PID" 2>/dev/null || true; fi
-  rm -rf "$work"
-  xsession_stop
-}
-trap 'rm -rf "$work"' EXIT
 
 # A panel that shows nothing but the task list, each task a solid red button on black, so
 # that the buttons can be counted in a screenshot.
 panel_height=32
-cat >"$work/tint2rc" <<EOF
+cat >"$QV_TMP/tint2rc" <<EOT
 rounded = 0
 border_width = 0
 background_color = #000000 100
@@ -58,14 +50,14 @@ task_urgent_background_id = 2
 task_iconified_background_id = 2
 task_font_color = #000000 100
 task_active_font_color = #000000 100
-EOF
+EOT
 # Red task buttons along one line of the panel.
-panel_tasks() {
-  local name=$1 sw sh
-  read -r sw sh < <(xdotool getdisplaygeometry)
-  import -window root -crop "${sw}x${panel_height}+0+$((sh - panel_height))" +repage \
-    "$artifacts/$name"
-  convert "$artifacts/$name" -crop "${sw}x1+0+3" +repage -depth 8 rgb:- | python3 -c '
+panel_tasks() { # SHOT_NAME
+	local name=$1 sw sh
+	read -r sw sh < <(xdotool getdisplaygeometry)
+	import -window root -crop "${sw}x${panel_height}+0+$((sh - panel_height))" +repage \
+		"$artifacts/$name"
+	convert "$artifacts/$name" -crop "${sw}x1+0+3" +repage -depth 8 rgb:- | python3 -c '
 import sys
 data = sys.stdin.buffer.read()
 red = [x for x in range(len(data) // 3)
@@ -73,35 +65,34 @@ red = [x for x in range(len(data) // 3)
 # Row 3 runs above the icons and titles; buttons stand 12 pixels apart.
 print(sum(1 for a, b in zip([-100] + red, red) if b - a > 8))'
 }
-# Waits (at most 6 s) for the panel to show $1 tasks; prints the last count when it does not.
-wait_tasks() {
-  local n=""
-  for _ in $(seq 30); do
-    n=$(panel_tasks "$2")
-    [ "$n" = "$1" ] && return 0
-    sleep 0.2
-  done
-  echo "$n"
-  return 1
+tasks_are() { # COUNT SHOT_NAME: the count seen is left in $tasks
+	tasks=$(panel_tasks "$2")
+	[ "$tasks" = "$1" ]
 }
-window_props() {
-  xprop -notype -id "$1" -f _NET_WM_ICON 32c >"$work/props.$1"
-  echo "$work/props.$1"
+# Waits (at most 6 s) for the panel to show COUNT tasks; prints the last count when it does not.
+wait_tasks() { # COUNT SHOT_NAME
+	tasks=""
+	poll 6 tasks_are "$1" "$2" && return 0
+	echo "$tasks"
+	return 1
 }
+window_props() { # WIN: the file with its properties
+	xprop -notype -id "$1" -f _NET_WM_ICON 32c >"$QV_TMP/props.$1"
+	echo "$QV_TMP/props.$1"
+}
+tint2_up() { xdotool search --class tint2 >/dev/null 2>&1; }
 
-xsession_start
-trap cleanup EXIT # after xsession_start, which sets its own
-tint2 -c "$work/tint2rc" >"$artifacts/tint2.log" 2>&1 &
-TINT2_PID=$!
-for _ in $(seq 50); do xdotool search --class tint2 >/dev/null 2>&1 && break; sleep 0.1; done
+x_start
+start_bg "$artifacts/tint2.log" tint2 -c "$QV_TMP/tint2rc"
+poll_alive 5 "$BG_PID" tint2_up || fail "tint2 did not start: $(cat "$artifacts/tint2.log")"
 sleep 0.5
 n=$(wait_tasks 0 panel-empty.png) || fail "the empty panel shows $n tasks"
 
-XDG_CONFIG_HOME="$work" "$app" 2>>"$artifacts/app.log" &
-APP_PID=$!
+start_bg "$artifacts/app.log" env XDG_CONFIG_HOME="$QV_TMP" "$app"
+app_pid=$BG_PID
 win=$(wait_window "IP Configuration" 15) || fail "the dialog did not appear"
 python3 "$here/window_check.py" app-window "$(window_props "$win")" "$desktop" "$icon" ||
-  fail "the dialog is not an application window of its own"
+	fail "the dialog is not an application window of its own"
 n=$(wait_tasks 1 panel-dialog.png) || fail "the panel lists $n tasks with the dialog open"
 
 # The About box, from the window menu: transient for the dialog, no task of its own.
@@ -111,13 +102,12 @@ xdotool key a
 about=$(wait_window "关于 Quorvel" 10) || fail "the About box did not open"
 sleep 0.5
 python3 "$here/window_check.py" transient "$(window_props "$about")" "$win" ||
-  fail "the About box is not transient for the dialog"
+	fail "the About box is not transient for the dialog"
 n=$(wait_tasks 1 panel-about.png) || fail "the panel lists $n tasks with the About box open"
 import -window root "$artifacts/taskbar.png"
 xdotool windowactivate --sync "$about" key --clearmodifiers Escape
 sleep 0.5
 xdotool windowactivate --sync "$win" key --clearmodifiers Escape
-wait_exit "$APP_PID" 10 || fail "Esc did not end the program"
-APP_PID=""
+wait_exit "$app_pid" 10 || fail "Esc did not end the program"
 n=$(wait_tasks 0 panel-closed.png) || fail "the panel still lists $n tasks after the dialog closed"
 echo "PASS: the dialog has its own taskbar entry, the About box none; panel shots in $artifacts"

@@ -9,87 +9,87 @@
 set -euo pipefail
 app=$1 app_id=$2 artifacts=$3
 here=$(dirname "$0")
-source "$here/xsession.sh"
-mkdir -p "$artifacts"
-fail() { echo "FAIL: $*"; exit 1; }
-if ! command -v weston >/dev/null || ! command -v weston-screenshooter >/dev/null; then
-  echo "SKIP: weston is not installed"
-  exit 77
-fi
+# shellcheck source=../lib/lib.sh
+source "$here/../lib/lib.sh"
+need_built "$app"
+need_tools weston weston-screenshooter import convert compare xwininfo
 plugin=$(find /usr/lib/*/qt6/plugins/platforms -name 'libqwayland-generic.so' 2>/dev/null | head -n1)
-[ -n "$plugin" ] || { echo "SKIP: Qt's Wayland platform plugin (qt6-wayland) is not installed"; exit 77; }
+[ -n "$plugin" ] || fail "Qt's Wayland platform plugin is not installed (qt6-wayland; scripts/deps.sh installs it)"
+mkdir -p "$artifacts"
 
-work=$(mktemp -d)
-chmod 0700 "$work"
-WESTON_PID=""
-stop_weston() {
-  if [ -n "$WESTON_PID" ]; then kill "$WESTON_PID" 2>/dev/null || true; wait "$WESTON_PID" 2>/dev/null || true; fi
-  WESTON_PID=""
-}
-stop_app() {
-  if [ -n "${APP_PID:-}" ]; then kill "$APP_PID" 2>/dev/null || true; wait "$APP_PID" 2>/dev/null || true; fi
-  APP_PID=""
-}
-cleanup() {
-  stop_app
-  stop_weston
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# The scratch folder is the session's runtime folder (private, as weston wants it): weston's
+# sockets and the screenshots land there.
+work=$QV_TMP
 export XDG_RUNTIME_DIR=$work
 store=$work/config/Omrik/$(basename "$app").conf
+WESTON_PID=""
+APP_PID=""
 
-# weston on socket $1 with back end $2 and options after it; waits for its socket.
-start_weston() {
-  local backend=$2
-  SOCKET=$1
-  shift 2
-  weston --backend="$backend" --socket="$SOCKET" --use-pixman --idle-time=0 --debug "$@" \
-    >>"$artifacts/weston.log" 2>&1 &
-  WESTON_PID=$!
-  for _ in $(seq 100); do [ -S "$work/$SOCKET" ] && break; sleep 0.1; done
-  [ -S "$work/$SOCKET" ] || fail "weston did not start (see $artifacts/weston.log)"
-  sleep 1 # the desktop shell's panel and background come up after the socket
+# weston on socket NAME with back end BACKEND and options after it; waits for its socket.
+start_weston() { # NAME BACKEND [OPTION...]
+	local backend=$2
+	SOCKET=$1
+	shift 2
+	start_bg "$artifacts/weston.log" weston --backend="$backend" --socket="$SOCKET" \
+		--use-pixman --idle-time=0 --debug "$@"
+	WESTON_PID=$BG_PID
+	poll_alive 10 "$WESTON_PID" test -S "$work/$SOCKET" ||
+		fail "weston did not start (see $artifacts/weston.log)"
+	sleep 1 # the desktop shell's panel and background come up after the socket
 }
-# The whole output as a PNG at $1.
-screenshot() {
-  rm -f "$work"/wayland-screenshot-*.png
-  (cd "$work" && WAYLAND_DISPLAY=$SOCKET weston-screenshooter) || fail "weston-screenshooter failed"
-  mv "$work"/wayland-screenshot-*.png "$1"
+stop_weston() {
+	[ -n "$WESTON_PID" ] || return 0
+	proc_stop "$WESTON_PID"
+	wait "$WESTON_PID" 2>/dev/null || true
+	WESTON_PID=""
+}
+# The whole output as a PNG at FILE.
+screenshot() { # FILE
+	rm -f "$work"/wayland-screenshot-*.png
+	(cd "$work" && WAYLAND_DISPLAY=$SOCKET weston-screenshooter) || fail "weston-screenshooter failed"
+	mv "$work"/wayland-screenshot-*.png "$1"
 }
 # Differing pixels of two shots, below weston's panel (its clock moves).
-pixels_changed() {
-  convert "$1" -fill black -draw 'rectangle 0,0 4000,39' "$work/a.png"
-  convert "$2" -fill black -draw 'rectangle 0,0 4000,39' "$work/b.png"
-  compare -metric AE -fuzz 2% "$work/a.png" "$work/b.png" null: 2>&1 || true
+pixels_changed() { # SHOT SHOT
+	convert "$1" -fill black -draw 'rectangle 0,0 4000,39' "$work/a.png"
+	convert "$2" -fill black -draw 'rectangle 0,0 4000,39' "$work/b.png"
+	compare -metric AE -fuzz 2% "$work/a.png" "$work/b.png" null: 2>&1 || true
 }
-# A shot at $1 once the output has stopped changing (the shell paints its background, a
+# A shot at FILE once the output has stopped changing (the shell paints its background, a
 # client its first frames, a while after they start).
-settled_screenshot() {
-  screenshot "$1"
-  for _ in $(seq 20); do
-    sleep 0.5
-    screenshot "$work/again.png"
-    [ "$(pixels_changed "$1" "$work/again.png")" = 0 ] && return 0
-    mv "$work/again.png" "$1"
-  done
-  fail "the output did not settle"
+settled_screenshot() { # FILE
+	screenshot "$1"
+	for _ in $(seq 20); do
+		sleep 0.5
+		screenshot "$work/again.png"
+		[ "$(pixels_changed "$1" "$work/again.png")" = 0 ] && return 0
+		mv "$work/again.png" "$1"
+	done
+	fail "the output did not settle"
 }
+app_committed() { grep -q 'wl_surface@[0-9]*\.commit' "$work/app.log"; }
 # The program on the running weston, its Wayland requests and events logged.
 start_app() {
-  env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$SOCKET" WAYLAND_DEBUG=client \
-    XDG_CONFIG_HOME="$work/config" "$app" 2>"$work/app.log" &
-  APP_PID=$!
-  for _ in $(seq 100); do grep -q 'wl_surface@[0-9]*\.commit' "$work/app.log" && break; sleep 0.1; done
-  sleep 1.5
-  kill -0 "$APP_PID" 2>/dev/null || fail "the program ended at start: $(grep -v '^\[' "$work/app.log")"
+	: >"$work/app.log"
+	start_bg "$work/app.log" env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$SOCKET" \
+		WAYLAND_DEBUG=client XDG_CONFIG_HOME="$work/config" "$app"
+	APP_PID=$BG_PID
+	poll_alive 10 "$APP_PID" app_committed || true
+	sleep 1.5
+	kill -0 "$APP_PID" 2>/dev/null || fail "the program ended at start: $(grep -v '^\[' "$work/app.log")"
 }
-# The box (x y width height) where shot $2 differs from shot $1, below weston's panel.
-changed_box() {
-  compare -fuzz 2% "$1" "$2" -compose Src -highlight-color white -lowlight-color black \
-    "$work/diff.png" 2>/dev/null || true
-  convert "$work/diff.png" -fill black -draw 'rectangle 0,0 4000,39' -format '%@' info: |
-    sed 's/[x+]/ /g' | awk '{print $3, $4, $1, $2}'
+stop_app() {
+	[ -n "$APP_PID" ] || return 0
+	proc_stop "$APP_PID"
+	wait "$APP_PID" 2>/dev/null || true
+	APP_PID=""
+}
+# The box ("X Y WIDTH HEIGHT") where shot AFTER differs from shot BEFORE, below weston's panel.
+changed_box() { # BEFORE AFTER
+	compare -fuzz 2% "$1" "$2" -compose Src -highlight-color white -lowlight-color black \
+		"$work/diff.png" 2>/dev/null || true
+	convert "$work/diff.png" -fill black -draw 'rectangle 0,0 4000,39' -format '%@' info: |
+		sed 's/[x+]/ /g' | awk '{print $3, $4, $1, $2}'
 }
 program_errors() { grep -v '^\[' "$work/app.log" | grep -v '^ *$' || true; }
 
@@ -98,7 +98,7 @@ start_weston quorvel-headless headless-backend.so --width=1280 --height=1024
 settled_screenshot "$work/empty.png"
 start_app
 grep -q "set_app_id(\"$app_id\")" "$work/app.log" ||
-  fail "the app id is not $app_id: $(grep -o 'set_app_id([^)]*)' "$work/app.log")"
+	fail "the app id is not $app_id: $(grep -o 'set_app_id([^)]*)' "$work/app.log")"
 settled_screenshot "$artifacts/wayland-headless.png"
 read -r _ _ w h < <(changed_box "$work/empty.png" "$artifacts/wayland-headless.png")
 echo "headless: the dialog with its frame is ${w}x${h}"
@@ -107,8 +107,7 @@ stop_app
 stop_weston
 
 # Real input: weston's X11 back end in a private X server; input reaches it through X.
-xsession_start
-trap 'cleanup; xsession_stop' EXIT # after xsession_start, which sets its own
+x_start
 start_weston quorvel-x11 x11-backend.so --width=1024 --height=768
 output=$(xwininfo -root -tree | awk '/"Weston Compositor/ && !id {id = $1} END {print id}')
 [ -n "$output" ] || fail "weston's output window is not on the X server"
@@ -121,18 +120,18 @@ echo "x11 back end: the dialog with its frame is ${w}x${h} at $x,$y"
 if [ "$w" -lt 300 ] || [ "$h" -lt 400 ]; then fail "no dialog on the screen (${w}x${h} changed)"; fi
 
 popups() { grep -c 'get_popup(' "$work/app.log" || true; }
+more_popups() { [ "$(popups)" -gt "$1" ]; } # THAN
 # The left edge of the dialog, below its title and beside the group boxes, is background.
-menu_and_toggle() {
-  local before
-  before=$(popups)
-  xdotool mousemove --window "$output" $((x + 7)) $((y + h / 2)) click 3
-  for _ in $(seq 30); do [ "$(popups)" -gt "$before" ] && break; sleep 0.1; done
-  [ "$(popups)" -gt "$before" ] || fail "the right button opened no menu"
-  sleep 0.5
-  screenshot "$artifacts/$1"
-  xdotool key t
-  sleep 1
-  kill -0 "$APP_PID" 2>/dev/null || fail "the program ended on always on top"
+menu_and_toggle() { # SHOT_NAME
+	local before
+	before=$(popups)
+	xdotool mousemove --window "$output" $((x + 7)) $((y + h / 2)) click 3
+	poll 3 more_popups "$before" || fail "the right button opened no menu"
+	sleep 0.5
+	screenshot "$artifacts/$1"
+	xdotool key t
+	sleep 1
+	kill -0 "$APP_PID" 2>/dev/null || fail "the program ended on always on top"
 }
 menu_and_toggle wayland-menu.png
 grep -qx 'Top=1' "$store" || fail "Top=1 was not stored: $(cat "$store" 2>/dev/null)"
