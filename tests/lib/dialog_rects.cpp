@@ -1,10 +1,15 @@
 // Prints where a dialog template puts its controls, so that scripts click a button where the
 // template has it: "dialog CX CY", then "ID X Y CX CY" per control, all in dialog units.
 // Usage: dialog-rects TEMPLATE_ID
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <strings.h>
 
 #include "res/dialogs.h"
+
+// A closed drop-down combo box is one text line high: 12 dialog units at the dialog font.
+constexpr int COMBO_FIELD_HEIGHT = 12;
 
 int main(int argc, char** argv)
 {
@@ -22,7 +27,11 @@ int main(int argc, char** argv)
         for (int i = 0; i < t->nItems; ++i)
         {
             const AFX_DLGITEM& c = t->pItems[i];
-            std::printf("%d %d %d %d %d\n", c.id, c.x, c.y, c.cx, c.cy);
+            // A combo box's template height includes its dropped list; what stands in the
+            // dialog, and takes a click, is the closed field of one text line.
+            const bool combo = ::strcasecmp(c.lpszClass, "combobox") == 0;
+            std::printf("%d %d %d %d %d\n", c.id, c.x, c.y, c.cx,
+                        combo ? std::min<int>(c.cy, COMBO_FIELD_HEIGHT) : c.cy);
         }
         return 0;
     }

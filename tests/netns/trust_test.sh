@@ -18,7 +18,7 @@ dump=$(realpath "$dump")
 helper=$(realpath "$helper")
 # shellcheck source=lib.sh
 . "$here/lib.sh"
-command -v cc >/dev/null || qv_die "no C compiler for the fake client (scripts/deps.sh installs g++)"
+command -v cc >/dev/null || fail "no C compiler for the fake client (scripts/deps.sh installs g++)"
 qv_init
 
 qv_add_pair 0
@@ -52,7 +52,7 @@ lease {
 }
 EOF
 printf '#include <unistd.h>\nint main(void) { for (;;) pause(); }\n' |
-	cc -x c -o "$user/dhclient" - || qv_die "cannot build the fake client"
+	cc -x c -o "$user/dhclient" - || fail "cannot build the fake client"
 chmod 755 "$user/evil.sh" "$user/dhclient"
 chown -R nobody "$user"
 chmod 777 "$user"
@@ -63,17 +63,20 @@ echo keep >"$victim"
 # shellcheck disable=SC2016 # expanded by the inner shell
 in_client_as nobody bash -c 'exec -a dhclient "$0" -sf "$1/evil.sh" -pf "$2" -lf "$1/fake.leases" vc0' \
 	"$user/dhclient" "$user" "$victim" &
-fake=
-for _ in $(seq 100); do
+fake_pid() {
+	local p
 	for p in $(ip netns pids "$QV_CNS"); do
-		[ "$(cat "/proc/$p/comm" 2>/dev/null)" = dhclient ] &&
-			[ "$(stat -c %u "/proc/$p")" = 65534 ] && fake=$p
+		if [ "$(cat "/proc/$p/comm" 2>/dev/null)" = dhclient ] &&
+			[ "$(stat -c %u "/proc/$p")" = 65534 ]; then
+			echo "$p"
+			return 0
+		fi
 	done
-	[ -n "$fake" ] && break
-	sleep 0.05
-done
-[ -n "$fake" ] || qv_die "the fake client did not start"
-qv_record_pid "$fake"
+	return 1
+}
+poll 5 fake_pid >/dev/null || fail "the fake client did not start"
+fake=$(fake_pid)
+proc_track "$fake"
 
 invented() { grep -o '10\.66\.66\.[0-9]*' "$1" | sort -u | tr '\n' ' '; }
 
