@@ -5,7 +5,8 @@
 # with openbox when both are installed, else on Qt's offscreen platform;
 # BENCH_PLATFORM=offscreen chooses the latter. BENCH_RUNS sets the start-up runs per program
 # (15), BENCH_ROUNDS the rounds of the read benchmark (5). Raw samples are kept in
-# BUILD_DIR/bench/last-run/.
+# BUILD_DIR/bench/last-run/. The NetworkManager start-up case needs NetworkManager as the
+# netns tests get it (QV_NM_CACHE, default BUILD_DIR/nm-cache); BENCH_NM=0 leaves it out.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,6 +15,7 @@ build=$(cd "${1:-$source_dir/build}" && pwd)
 bin=$build/bench
 runs=${BENCH_RUNS:-15}
 rounds=${BENCH_ROUNDS:-5}
+nm_links=8
 
 for program in "$build/quorvel" "$bin/bare-dialog" "$bin/paint-timer" "$bin/iphlp-read" \
   "$bin/netlink-floor" "$bin/spawn-timer"; do
@@ -72,6 +74,36 @@ paint() { # NAMESPACE FILE
     >"$2"
 }
 
+# Start-up with NetworkManager leasing nm_links links of the netns tests' client host and
+# its system bus, the bare dialog in the same place. A subshell with a scratch folder of its
+# own: its clean-up stops only the daemons it started, not this script's X server.
+paint_nm() { # FILE
+  (
+    QV_TMP=$(mktemp -d)
+    # shellcheck disable=SC2016 # expanded at exit
+    at_exit 'rm -rf "$QV_TMP"'
+    # shellcheck source=../tests/netns/lib.sh
+    source "$source_dir/tests/netns/lib.sh"
+    # shellcheck source=../tests/netns/daemons.sh
+    source "$source_dir/tests/netns/daemons.sh"
+    QV_NM_CACHE=${QV_NM_CACHE:-$build/nm-cache}
+    local i names=()
+    qv_init
+    for ((i = 0; i < nm_links; i++)); do
+      qv_add_pair "$i"
+      server_start "$i"
+      names+=("vc$i")
+    done
+    qv_bus_start
+    nm_start "${names[@]}"
+    for ((i = 0; i < nm_links; i++)); do
+      wait_for_address "vc$i" 60 "$(qv_net "$i")." || fail "NetworkManager got no lease on vc$i"
+    done
+    in_client "$bin/paint-timer" --runs "$runs" bare="$bin/bare-dialog" \
+      quorvel="$build/quorvel" >"$1"
+  )
+}
+
 read_bench() { # NAMESPACE COUNT
   local ns=$1 n=$2 k kc
   case $n in
@@ -97,6 +129,10 @@ echo
 for n in 1 1000 4000; do bench_netns_create "qbench-$$-$n" "$n"; done
 paint "qbench-$$-1" "$out/paint-1.txt"
 paint "qbench-$$-1000" "$out/paint-1000.txt"
+if [ "${BENCH_NM:-1}" != 0 ] && ! paint_nm "$out/paint-nm.txt"; then
+  echo "The NetworkManager start-up case could not run (see above); the others go on." >&2
+  rm -f "$out/paint-nm.txt"
+fi
 declare -A a b c
 for n in 1 1000 4000; do
   read_bench "qbench-$$-$n" "$n"
@@ -120,20 +156,23 @@ paint_rows() { # N FILE TIME_GOAL
   qm=$(median_rss quorvel "$2")
   r=$(ratio "$qt" "$bt")
   d=$(awk -v a="$qm" -v b="$bm" 'BEGIN { printf "%+.1f", a - b }')
-  echo "  $1 interface(s), $(count_of bare "$2")+$(count_of quorvel "$2") runs," \
+  echo "  $1, $(count_of bare "$2")+$(count_of quorvel "$2") runs," \
     "window sizes $(size_of bare "$2") and $(size_of quorvel "$2")"
   printf '  %-34s %9.1f %9.1f %8s   goal <= %s: %s\n' "wall time, median ms" "$bt" "$qt" "$r" \
     "$3" "$(verdict "$r" "<=" "$3")"
   printf '  %-34s %9.1f %9.1f %8s\n' "wall time, fastest run ms" "$bf" "$qf" "$(ratio "$qf" "$bf")"
   printf '  %-34s %9.1f %9.1f %8s\n' "processor time, median ms" "$bc" "$qc" "$(ratio "$qc" "$bc")"
   printf '  %-34s %9s %9s %8s' "peak RSS, median MB" "$bm" "$qm" "$d"
-  if [ "$1" = 1000 ]; then
+  if [ "$1" = "1000 interfaces" ]; then
     printf '   goal <= +10 MB: %s' "$(verdict "$d" "<=" 10)"
   fi
   echo
 }
-paint_rows 1 "$out/paint-1.txt" 1.1
-paint_rows 1000 "$out/paint-1000.txt" 1.3
+paint_rows "1 interface" "$out/paint-1.txt" 1.1
+paint_rows "1000 interfaces" "$out/paint-1000.txt" 1.25
+if [ -s "$out/paint-nm.txt" ]; then
+  paint_rows "NetworkManager leasing $nm_links links" "$out/paint-nm.txt" 1.2
+fi
 echo
 
 echo "Read: (a) GetNetworkParams + GetAdaptersInfo through the layer, (b) rtnetlink floor,"

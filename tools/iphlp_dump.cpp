@@ -230,6 +230,8 @@ int main(int argc, char** argv)
 
     std::vector<double> milliseconds;
     const std::uint64_t roundTrips = DbusRoundTrips();
+    // The first read is what a dialog start pays; the later ones may share its answers.
+    std::uint64_t firstRoundTrips = 0;
     SReading reading;
     for (long i = 0; i < repeat; ++i)
     {
@@ -238,6 +240,8 @@ int main(int argc, char** argv)
         milliseconds.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
+        if (i == 0)
+            firstRoundTrips = DbusRoundTrips() - roundTrips;
     }
     std::printf("%s\n", Json(reading).c_str());
     if (repeat > 1)
@@ -245,11 +249,12 @@ int main(int argc, char** argv)
         std::sort(milliseconds.begin(), milliseconds.end());
         std::fprintf(stderr,
                      "runs %ld  min %.3f ms  median %.3f ms  max %.3f ms  bus round trips per "
-                     "run %.1f\n",
+                     "run %.1f  first run %llu\n",
                      repeat, milliseconds.front(), milliseconds[milliseconds.size() / 2],
                      milliseconds.back(),
                      static_cast<double>(DbusRoundTrips() - roundTrips) /
-                         static_cast<double>(repeat));
+                         static_cast<double>(repeat),
+                     static_cast<unsigned long long>(firstRoundTrips));
     }
     return reading.HostError || reading.AdaptersError || reading.InterfacesError ? 1 : 0;
 }

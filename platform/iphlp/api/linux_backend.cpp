@@ -21,12 +21,13 @@ CLinuxIpHelper::CLinuxIpHelper(CSystemAccess access)
 
 std::shared_ptr<const CDhcpClients> CLinuxIpHelper::DhcpClients()
 {
-    const auto now = std::chrono::steady_clock::now();
     const std::lock_guard lock(m_dhcpMutex);
-    if (!m_dhcp || now - m_dhcpTaken > DHCP_VIEW_KEPT)
+    if (!m_dhcp || std::chrono::steady_clock::now() - m_dhcpTaken > DHCP_VIEW_KEPT)
     {
         m_dhcp = std::make_shared<const CDhcpClients>(m_access, m_released);
-        m_dhcpTaken = now;
+        // Counted from the last answer, not the first question: a daemon slow to answer (up to
+        // the bus's read timeout) must not leave the next read of the same start to ask again.
+        m_dhcpTaken = std::chrono::steady_clock::now();
     }
     return m_dhcp;
 }

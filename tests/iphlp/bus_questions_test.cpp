@@ -1,0 +1,103 @@
+// One dialog start asks each daemon on the system bus once: the host read that follows the
+// adapter read answers from the same view of the DHCP clients. Its own program, so that the
+// layer's bus connection is made to a private bus this test starts, on which neither
+// NetworkManager nor networkd runs: the bus daemon answers each question for them, and every
+// answer still counts as a round trip.
+#include "api/linux_backend.h"
+#include "system/dbus_call.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace
+{
+
+class CPrivateBus
+{
+public:
+    CPrivateBus()
+    {
+        char pattern[] = "/tmp/iphlp-bus-XXXXXX";
+        if (!::mkdtemp(pattern))
+            return;
+        m_dir = pattern;
+        const std::string socket = m_dir + "/bus";
+        std::string address = "--address=unix:path=" + socket;
+        char program[] = "dbus-daemon";
+        char session[] = "--session";
+        char nofork[] = "--nofork";
+        char nopidfile[] = "--nopidfile";
+        char* argv[] = {program, session, nofork, nopidfile, address.data(), nullptr};
+        if (::posix_spawnp(&m_pid, program, nullptr, nullptr, argv, environ) != 0)
+        {
+            m_pid = -1;
+            return;
+        }
+        for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (std::filesystem::exists(socket))
+            m_address = "unix:path=" + socket;
+    }
+    ~CPrivateBus()
+    {
+        if (m_pid > 0)
+        {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (!m_dir.empty())
+            std::filesystem::remove_all(m_dir);
+    }
+    CPrivateBus(const CPrivateBus&) = delete;
+    CPrivateBus& operator=(const CPrivateBus&) = delete;
+
+    const std::string& Address() const { return m_address; }
+
+private:
+    std::string m_dir;
+    std::string m_address;
+    pid_t m_pid = -1;
+};
+
+TEST(BusQuestions, OneDialogStartAsksEachBusDaemonOnce)
+{
+    const CPrivateBus bus;
+    if (bus.Address().empty())
+        GTEST_SKIP() << "no dbus-daemon to start a private bus";
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.Address().c_str(), 1);
+
+    // The machine's own links and processes, read only; the view is what is counted.
+    CLinuxIpHelper backend;
+    const std::uint64_t before = DbusRoundTrips();
+    ASSERT_TRUE(backend.ReadAdapters().Ok());
+    const std::uint64_t adapters = DbusRoundTrips() - before;
+    ASSERT_TRUE(backend.ReadHost().Ok());
+    const std::uint64_t start = DbusRoundTrips() - before;
+    // NetworkManager's GetManagedObjects and networkd's Describe, once each.
+    EXPECT_EQ(adapters, 2u);
+    EXPECT_EQ(start, 2u) << "the host read asked the bus again";
+    ASSERT_TRUE(backend.ReadAdapters().Ok());
+    EXPECT_EQ(DbusRoundTrips() - before, 2u) << "a read right after asked again";
+
+    // A lease change is followed by fresh answers.
+    IP_ADAPTER_INDEX_MAP none{};
+    none.Index = 0x7fffffff;
+    backend.Release(none);
+    const std::uint64_t afterChange = DbusRoundTrips();
+    ASSERT_TRUE(backend.ReadHost().Ok());
+    EXPECT_EQ(DbusRoundTrips() - afterChange, 2u);
+}
+
+} // namespace
