@@ -331,6 +331,76 @@ TEST(Networkd, LinkWithoutLeaseIsDhcpsWhenItsNetworkFileSaysSo)
     }
 }
 
+// Drop-ins of the link's .network file in networkd's order: by file name across its folders,
+// /etc's file over /run's over /usr/lib's for one name, the last DHCP= counting.
+TEST(Networkd, DropInsDecideInNetworkdsOrder)
+{
+    const char* describe = R"({"Interfaces":[{"Index":5,"Name":"en5",
+        "AdministrativeState":"configuring","NetworkFile":"/usr/lib/systemd/network/en5.network"}]})";
+    const std::string main = "/usr/lib/systemd/network/en5.network";
+    const std::string etc = "/etc/systemd/network/en5.network.d/";
+    const std::string run = "/run/systemd/network/en5.network.d/";
+    const std::string lib = "/usr/lib/systemd/network/en5.network.d/";
+    const char* on = "[Network]\nDHCP=ipv4\n";
+    const char* off = "[Network]\nDHCP=no\n";
+    const char* silent = "[Network]\nDNS=10.0.0.1\n";
+    const struct
+    {
+        const char* Name;
+        const char* Main;
+        std::vector<std::pair<std::string, const char*>> DropIns;
+        bool Managed;
+    } cases[] = {
+        {"main file alone", on, {}, true},
+        {"drop-in turns it on", off, {{lib + "10-dhcp.conf", on}}, true},
+        {"drop-in turns it off", on, {{run + "10-static.conf", off}}, false},
+        {"drop-in without DHCP= keeps the main file's", on, {{etc + "10-dns.conf", silent}}, true},
+        {"later file name wins across folders",
+         off,
+         {{etc + "10-off.conf", off}, {lib + "20-on.conf", on}},
+         true},
+        {"later file name wins, /usr/lib's last",
+         on,
+         {{lib + "10-on.conf", on}, {etc + "20-off.conf", off}},
+         false},
+        {"/etc's file hides /run's of the same name",
+         off,
+         {{etc + "50-x.conf", off}, {run + "50-x.conf", on}},
+         false},
+        {"/run's file hides /usr/lib's of the same name",
+         off,
+         {{run + "50-x.conf", on}, {lib + "50-x.conf", off}},
+         true},
+        {"only .conf files count",
+         off,
+         {{etc + "10-on.conf.bak", on}, {etc + ".20.conf", on}},
+         false},
+        {"empty DHCP= resets", on, {{run + "10-reset.conf", "[Network]\nDHCP=\n"}}, false},
+        {"DHCP= outside [Network] is not the switch",
+         off,
+         {{etc + "10-other.conf", "[DHCPv4]\nDHCP=yes\n"}},
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        CFixtureTree tree;
+        tree.Write(main, c.Main);
+        for (const auto& [path, text] : c.DropIns)
+            tree.Write(path, text);
+        const CSystemAccess access = FilesOnlyAccess(CSystemFiles(tree.Root()));
+        const CNetworkd client(access, describe);
+        EXPECT_EQ(client.Manages({5, "en5", true}), c.Managed) << c.Name;
+    }
+
+    // A drop-in masked by a link to /dev/null in /etc hides the same name below.
+    CFixtureTree tree;
+    tree.Write(main, off);
+    tree.Write(lib + "50-on.conf", on);
+    tree.Link(etc + "50-on.conf", "/dev/null");
+    const CSystemAccess access = FilesOnlyAccess(CSystemFiles(tree.Root()));
+    EXPECT_FALSE(CNetworkd(access, describe).Manages({5, "en5", true}));
+}
+
 // Release and renewal through NetworkManager over recorded bus answers: the calls made,
 // their bounds, what the answer makes of the result and of the memory of released links.
 TEST(NetworkManager, ReleaseAndRenewOverRecordedAnswers)

@@ -32,6 +32,6 @@ std::optional<std::int64_t> ModifiedNanoseconds(const std::string& path)
 std::int64_t NowNanoseconds()
 {
     timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }

@@ -14,10 +14,13 @@
 namespace
 {
 
-bool LeaseWrittenSince(const std::string& leaseFile, std::int64_t since)
+// A lease file written since the command: stamped no earlier than it, and not the file that
+// was there before (one written in the same clock tick carries the same stamp).
+bool LeaseWrittenSince(const std::string& leaseFile, std::int64_t since,
+                       const std::optional<std::int64_t>& before)
 {
     const auto written = ModifiedNanoseconds(leaseFile);
-    return written && *written >= since;
+    return written && *written >= since && written != before;
 }
 
 } // namespace
@@ -85,10 +88,11 @@ DWORD CDhcpcd::RenewRunning(const SDhcpLink& link, const SDhcpcdDaemon& daemon)
 {
     const std::string leaseFile = m_files.Path(DhcpcdLeaseFile(link.Name));
     const std::int64_t since = NowNanoseconds();
-    // SIGUSR1 renews every lease the daemon holds, as its own tool does for a daemon of one
-    // link. The control socket would name the link, but dhcpcd 9.4's privilege-separated
-    // control proxy serves one connection in a daemon's life and refuses every later one;
-    // it stays for a link a manager released, which no signal brings back.
+    const auto before = ModifiedNanoseconds(leaseFile);
+    // SIGUSR1 renews every lease the daemon holds, as its own tool ("dhcpcd -N IFACE") does
+    // for a daemon of one link: dhcpcd 9.4's privilege-separated control proxy takes "-N" on
+    // the socket and does nothing with it. The socket stays for a link a manager released,
+    // which no signal brings back.
     const bool bySignal = !daemon.Manager || ModifiedNanoseconds(leaseFile).has_value();
     const auto ask = [&]
     {
@@ -98,13 +102,13 @@ DWORD CDhcpcd::RenewRunning(const SDhcpLink& link, const SDhcpcdDaemon& daemon)
     };
     if (const DWORD error = ask())
         return error;
-    // A daemon that just bound, or is still running its hooks, lets a signal pass without
-    // renewing: ask again while no new lease comes.
+    // A daemon still starting may let a signal pass without renewing: ask again when no new
+    // lease came within a second (a server that answers at all does so well before).
     auto asked = std::chrono::steady_clock::now();
     const bool renewed = WaitUntil(
         [&]
         {
-            if (LeaseWrittenSince(leaseFile, since))
+            if (LeaseWrittenSince(leaseFile, since, before))
                 return true;
             if (bySignal && std::chrono::steady_clock::now() - asked > ASK_AGAIN_AFTER)
             {
@@ -124,12 +128,14 @@ DWORD CDhcpcd::Restart(const SDhcpLink& link, const std::vector<std::string>& co
 {
     const std::string leaseFile = m_files.Path(DhcpcdLeaseFile(link.Name));
     const std::int64_t since = NowNanoseconds();
+    const auto before = ModifiedNanoseconds(leaseFile);
     // dhcpcd goes to the background once bound, or after falling back to a link-local
     // address when no server answers.
     const SProgramRun run = m_programs.Run(command, RENEW_LIMIT);
     if (const DWORD error = ErrorOfRun(run))
         return error;
-    if (!WaitUntil([&] { return LeaseWrittenSince(leaseFile, since); }, RESTART_LEASE_LIMIT))
+    if (!WaitUntil([&] { return LeaseWrittenSince(leaseFile, since, before); },
+                   RESTART_LEASE_LIMIT))
         return ERROR_TIMEOUT;
     m_released.Forget(link.Index);
     return NO_ERROR;

@@ -76,9 +76,9 @@ bool CNetworkd::Manages(const SDhcpLink& link) const
         return false;
     if (own->HasDhcp4Address || m_files.Read(NetworkdLeaseFile(link.Index)))
         return true;
-    // Still asking, or the server is gone: the .network file says whether it is DHCP's.
-    const auto network = m_files.Read(own->NetworkFile);
-    return network && NetworkFileWantsDhcp4(*network);
+    // Still asking, or the server is gone: the .network file and its drop-ins say whether
+    // it is DHCP's.
+    return NetworkWantsDhcp4(m_files, own->NetworkFile);
 }
 
 std::optional<SDhcpLease> CNetworkd::Lease(const SDhcpLink& link) const

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 namespace
 {
@@ -27,6 +28,18 @@ bool IsDhcp4Value(std::string_view value)
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return std::find(std::begin(DHCP4_VALUES), std::end(DHCP4_VALUES), lower) !=
            std::end(DHCP4_VALUES);
+}
+
+// networkd's configuration folders, the one that wins a file name first (systemd 252; /lib
+// for a system whose /usr is not merged).
+const std::string_view NETWORK_FOLDERS[] = {"/etc/systemd/network", "/run/systemd/network",
+                                            "/usr/local/lib/systemd/network",
+                                            "/usr/lib/systemd/network", "/lib/systemd/network"};
+
+std::string_view BaseName(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 } // namespace
@@ -97,7 +110,13 @@ SDhcpLease NetworkdLease(std::string_view text, std::optional<std::int64_t> writ
 
 bool NetworkFileWantsDhcp4(std::string_view text)
 {
-    bool inNetwork = false, wants = false;
+    return NetworkFileDhcp4(text).value_or(false);
+}
+
+std::optional<bool> NetworkFileDhcp4(std::string_view text)
+{
+    bool inNetwork = false;
+    std::optional<bool> wants;
     for (std::string_view line : SplitLines(text))
     {
         line = Trim(line);
@@ -112,5 +131,37 @@ bool NetworkFileWantsDhcp4(std::string_view text)
         if (inNetwork && equals != std::string_view::npos && Trim(line.substr(0, equals)) == "DHCP")
             wants = IsDhcp4Value(Trim(line.substr(equals + 1))); // the last one counts
     }
+    return wants;
+}
+
+std::vector<std::string> NetworkDropIns(const CSystemFiles& files, std::string_view networkFile)
+{
+    const std::string folderName = std::string(BaseName(networkFile)) + ".d";
+    // File name -> its path in the first folder that has it.
+    std::map<std::string, std::string> dropIns;
+    for (const std::string_view folder : NETWORK_FOLDERS)
+    {
+        const std::string path = std::string(folder) + "/" + folderName;
+        for (const std::string& name : files.List(path))
+            if (name.size() > 5 && name.ends_with(".conf") && !name.starts_with('.'))
+                dropIns.try_emplace(name, path + "/" + name);
+    }
+    std::vector<std::string> ordered;
+    for (auto& [name, path] : dropIns)
+        ordered.push_back(std::move(path));
+    return ordered;
+}
+
+bool NetworkWantsDhcp4(const CSystemFiles& files, std::string_view networkFile)
+{
+    bool wants = false;
+    if (const auto text = files.Read(networkFile))
+        wants = NetworkFileDhcp4(*text).value_or(false);
+    else
+        return false;
+    // A drop-in that is empty or a link to /dev/null reads as nothing and changes nothing.
+    for (const std::string& dropIn : NetworkDropIns(files, networkFile))
+        if (const auto text = files.Read(dropIn))
+            wants = NetworkFileDhcp4(*text).value_or(wants);
     return wants;
 }

@@ -5,6 +5,8 @@
 
 #include "clients/dhcp_lease.h"
 
+class CSystemFiles;
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,3 +33,15 @@ SDhcpLease NetworkdLease(std::string_view text, std::optional<std::int64_t> writ
 
 // Whether a .network file's [Network] section turns on the DHCPv4 client.
 bool NetworkFileWantsDhcp4(std::string_view text);
+// What a file's last DHCP= in [Network] says of DHCPv4; nullopt when it sets none (a drop-in
+// that leaves DHCP= to the files before it).
+std::optional<bool> NetworkFileDhcp4(std::string_view text);
+
+// The drop-ins of a .network file (NAME.network.d/*.conf in networkd's folders), in the order
+// networkd applies them: by file name, and for one name the file of the folder first in
+// NETWORK_FOLDERS only.
+std::vector<std::string> NetworkDropIns(const CSystemFiles& files, std::string_view networkFile);
+
+// Whether networkd runs the DHCPv4 client on a link of this .network file: the file, then
+// its drop-ins, the last DHCP= counting.
+bool NetworkWantsDhcp4(const CSystemFiles& files, std::string_view networkFile);
