@@ -92,6 +92,68 @@ TEST(DhcpHelperArguments, ExactlyOneVerbAndAnIndex)
 }
 
 // pkexec's own refusals mean the user may not; every error of the helper comes back as it was.
+TEST(DhcpHelperLog, OneLineWithTheCallerAndNothingTheCallerCanForge)
+{
+    // PKEXEC_UID and a link's name reach the root log: neither may add a line or pass for
+    // another user.
+    const struct
+    {
+        SHelperRequest Request;
+        std::string_view Name;
+        const char* Uid;
+        DWORD Result;
+        const char* Line;
+    } cases[] = {
+        {{ELeaseAction::Release, 7},
+         "vc0",
+         "1000",
+         NO_ERROR,
+         "release link vc0 index 7 uid 1000 result ok"},
+        {{ELeaseAction::Renew, 3},
+         "eth1",
+         "0",
+         ERROR_TIMEOUT,
+         "renew link eth1 index 3 uid 0 result error 1460"},
+        {{ELeaseAction::Renew, 9},
+         {},
+         "1000",
+         ERROR_NOT_FOUND,
+         "renew link ? index 9 uid 1000 result error 1168"},
+        {{ELeaseAction::Release, 7},
+         "vc0",
+         nullptr,
+         NO_ERROR,
+         "release link vc0 index 7 uid unknown result ok"},
+        {{ELeaseAction::Release, 7},
+         "vc0",
+         "",
+         NO_ERROR,
+         "release link vc0 index 7 uid unknown result ok"},
+        {{ELeaseAction::Release, 7},
+         "vc0",
+         "0\nrenew link eth0 index 1 uid 0 result ok",
+         NO_ERROR,
+         "release link vc0 index 7 uid unknown result ok"},
+        {{ELeaseAction::Release, 7},
+         "vc0",
+         "-1",
+         NO_ERROR,
+         "release link vc0 index 7 uid unknown result ok"},
+        {{ELeaseAction::Release, 7},
+         "vc0",
+         "99999999999",
+         NO_ERROR,
+         "release link vc0 index 7 uid unknown result ok"},
+        {{ELeaseAction::Release, 7},
+         "v c\n0\x7f\xc3\xa9",
+         "1000",
+         NO_ERROR,
+         "release link v?c?0??? index 7 uid 1000 result ok"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HelperLogLine(c.Request, c.Name, c.Uid, c.Result), c.Line) << c.Line;
+}
+
 TEST(DhcpHelperExit, CodesCarryTheLayersErrors)
 {
     EXPECT_EQ(ErrorFromHelperExit(126), ERROR_ACCESS_DENIED); // dismissed

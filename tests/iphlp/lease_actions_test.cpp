@@ -6,7 +6,10 @@
 #include "clients/dhclient/dhclient.h"
 #include "clients/dhcpcd/dhcpcd.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <gtest/gtest.h>
 
@@ -132,7 +135,15 @@ TEST(DhcpcdActions, RenewAfterReleaseStartsTheDaemonAsItWas)
         system.Programs->OnRun = [&](const Command&)
         {
             if (c.WritesLease)
+            {
                 tree.CopyFixture("dhcpcd/vc0.lease", DhcpcdLeaseFile("vc0"));
+                // The file system stamps with a clock a few milliseconds coarse; a real daemon
+                // writes its lease long after it started, this one within the same tick.
+                timespec now[2]{};
+                ::clock_gettime(CLOCK_REALTIME, &now[1]);
+                now[0] = now[1];
+                ::utimensat(AT_FDCWD, (tree.Root() + DhcpcdLeaseFile("vc0")).c_str(), now, 0);
+            }
             return Exited(0);
         };
         CReleasedLinks released(system.Access.Files());

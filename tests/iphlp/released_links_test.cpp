@@ -120,4 +120,79 @@ TEST(ReleasedLinks, EntriesDecodeOnlyWhenWhole)
     ExpectSame(CReleasedLinks::Decode(7, CReleasedLinks::Encode(VC0)), VC0);
 }
 
+TEST(ReleasedLinks, FoldersAreMadeOpenToReadersWhateverTheUmask)
+{
+    // The helper runs with its caller's umask; with 077 the dialog of the user who asked
+    // would no longer see the release.
+    CFixtureTree tree;
+    const mode_t saved = ::umask(077);
+    CReleasedLinks{CSystemFiles(tree.Root())}.Remember(VC0);
+    ::umask(saved);
+    const std::filesystem::path entry = EntryPath(tree, 7);
+    for (const std::filesystem::path& folder :
+         {entry.parent_path(), entry.parent_path().parent_path()})
+    {
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 07777, 0755u) << folder;
+    }
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::lstat(entry.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST(ReleasedLinks, FoldersOthersCouldChangeAreNeitherReadNorWritten)
+{
+    // Each case spoils the folders after one entry was kept; the store must then neither
+    // find that entry nor write a new one where the spoiled folder leads.
+    const struct
+    {
+        const char* Name;
+        void (*Spoil)(const std::filesystem::path& entries, const std::filesystem::path& elsewhere);
+    } cases[] = {
+        {"entries folder is a link elsewhere",
+         [](const std::filesystem::path& entries, const std::filesystem::path& elsewhere)
+         {
+             std::filesystem::rename(entries, elsewhere);
+             std::filesystem::create_symlink(elsewhere, entries);
+         }},
+        {"state folder is a link elsewhere",
+         [](const std::filesystem::path& entries, const std::filesystem::path& elsewhere)
+         {
+             const std::filesystem::path state = entries.parent_path();
+             std::filesystem::rename(state, elsewhere);
+             std::filesystem::create_symlink(elsewhere, state);
+         }},
+        {"entries folder writable by anyone",
+         [](const std::filesystem::path& entries, const std::filesystem::path&)
+         { ::chmod(entries.c_str(), 01777); }},
+        {"state folder writable by the group",
+         [](const std::filesystem::path& entries, const std::filesystem::path&)
+         { ::chmod(entries.parent_path().c_str(), 0775); }},
+    };
+    for (const auto& c : cases)
+    {
+        CFixtureTree tree;
+        const std::filesystem::path entries =
+            std::filesystem::path(EntryPath(tree, 7)).parent_path();
+        const std::filesystem::path elsewhere = tree.Root() + "/elsewhere";
+        CReleasedLinks{CSystemFiles(tree.Root())}.Remember(VC0);
+        c.Spoil(entries, elsewhere);
+
+        const CReleasedLinks reader{CSystemFiles(tree.Root())};
+        EXPECT_FALSE(reader.Find(7, "vc0")) << c.Name;
+        EXPECT_TRUE(reader.Indexes().empty()) << c.Name;
+        SReleasedLink other = VC0;
+        other.Index = 8;
+        CReleasedLinks{CSystemFiles(tree.Root())}.Remember(other);
+        EXPECT_FALSE(std::filesystem::exists(elsewhere / "8")) << c.Name;
+        EXPECT_FALSE(std::filesystem::exists(elsewhere / "released" / "8")) << c.Name;
+        EXPECT_FALSE(std::filesystem::exists(entries / "8")) << c.Name;
+    }
+}
+
 } // namespace

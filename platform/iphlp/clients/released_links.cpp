@@ -3,11 +3,14 @@
 #include "system/text.h"
 #include "system/unique_fd.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 
 #ifndef IPHLP_STATE_DIR
 #error "IPHLP_STATE_DIR: the program's state folder, set by its build"
@@ -18,16 +21,41 @@ namespace
 
 std::string EntryName(int index)
 {
-    return "/" + std::to_string(index);
+    return std::to_string(index);
 }
 
 // Only what root or this process's own user wrote counts, and only when no one else may
 // change it: a restart command runs with the rights of whoever reads it.
+bool OwnedAndClosed(const struct stat& st)
+{
+    return (st.st_uid == 0 || st.st_uid == ::geteuid()) && !(st.st_mode & (S_IWGRP | S_IWOTH));
+}
+
 bool Trusted(const struct stat& st)
 {
-    return S_ISREG(st.st_mode) && (st.st_uid == 0 || st.st_uid == ::geteuid()) &&
-           !(st.st_mode & (S_IWGRP | S_IWOTH)) &&
+    return S_ISREG(st.st_mode) && OwnedAndClosed(st) &&
            static_cast<std::size_t>(st.st_size) <= RELEASED_ENTRY_LIMIT;
+}
+
+// One folder below an open one, never through a link, and only when no one else may change
+// what is in it. With create, a missing folder is made 0755 whatever the umask: the dialog
+// of every user reads what the helper keeps there.
+CUniqueFd OpenFolder(int parent, const std::string& name, bool create)
+{
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    CUniqueFd fd(::openat(parent, name.c_str(), flags));
+    if (!fd.Valid() && errno == ENOENT && create && ::mkdirat(parent, name.c_str(), 0700) == 0)
+    {
+        fd = CUniqueFd(::openat(parent, name.c_str(), flags));
+        if (fd.Valid() && ::fchmod(fd.Get(), 0755) != 0)
+            fd.Reset();
+    }
+    struct stat st
+    {
+    };
+    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISDIR(st.st_mode) || !OwnedAndClosed(st))
+        return CUniqueFd();
+    return fd;
 }
 
 } // namespace
@@ -65,32 +93,49 @@ std::optional<SReleasedLink> CReleasedLinks::Decode(int index, std::string_view 
     return link;
 }
 
+CUniqueFd CReleasedLinks::OpenEntries(bool create) const
+{
+    // The file root is the tests' or "/"; each folder below it is checked on the way down.
+    CUniqueFd folder(::open(m_files.Path("/").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::string path = Folder();
+    for (std::size_t start = 1; folder.Valid() && start < path.size();)
+    {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        folder = OpenFolder(folder.Get(), path.substr(start, slash - start), create);
+        start = slash + 1;
+    }
+    return folder;
+}
+
 void CReleasedLinks::WriteEntry(const SReleasedLink& link) const
 {
     // Who may not write the state folder (a desktop user) keeps its releases in memory alone.
-    const std::string folder = Folder();
-    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
-         slash = folder.find('/', slash + 1))
-        ::mkdir(m_files.Path(folder.substr(0, slash)).c_str(), 0755);
-    ::mkdir(m_files.Path(folder).c_str(), 0755);
-    const std::string path = m_files.Path(folder) + EntryName(link.Index);
-    const std::string temporary = path + ".new";
+    const CUniqueFd folder = OpenEntries(true);
+    if (!folder.Valid())
+        return;
+    const std::string name = EntryName(link.Index);
+    const std::string temporary = name + ".new";
     const std::string text = Encode(link);
-    CUniqueFd fd(
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+    ::unlinkat(folder.Get(), temporary.c_str(), 0);
+    CUniqueFd fd(::openat(folder.Get(), temporary.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd.Valid())
         return;
     const bool written =
+        ::fchmod(fd.Get(), 0644) == 0 &&
         ::write(fd.Get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
     fd.Reset();
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0)
-        ::unlink(temporary.c_str());
+    if (!written || ::renameat(folder.Get(), temporary.c_str(), folder.Get(), name.c_str()) != 0)
+        ::unlinkat(folder.Get(), temporary.c_str(), 0);
 }
 
 std::optional<SReleasedLink> CReleasedLinks::ReadEntry(int index) const
 {
-    const std::string path = m_files.Path(Folder() + EntryName(index));
-    const CUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    const CUniqueFd folder = OpenEntries(false);
+    if (!folder.Valid())
+        return std::nullopt;
+    const CUniqueFd fd(::openat(folder.Get(), EntryName(index).c_str(),
+                                O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat st
     {
     };
@@ -118,7 +163,8 @@ void CReleasedLinks::Remember(const SReleasedLink& link)
 void CReleasedLinks::Forget(int index)
 {
     const std::lock_guard lock(m_mutex);
-    ::unlink(m_files.Path(Folder() + EntryName(index)).c_str());
+    if (const CUniqueFd folder = OpenEntries(false); folder.Valid())
+        ::unlinkat(folder.Get(), EntryName(index).c_str(), 0);
     std::erase_if(m_links, [index](const SReleasedLink& own) { return own.Index == index; });
 }
 
@@ -141,8 +187,14 @@ std::unordered_set<int> CReleasedLinks::Indexes() const
     const std::lock_guard lock(m_mutex);
     for (const SReleasedLink& link : m_links)
         indexes.insert(link.Index);
-    for (const std::string& entry : m_files.List(Folder()))
-        if (const auto index = ParseNumber(entry); index && *index > 0 && *index <= 0x7FFFFFFF)
+    CUniqueFd folder = OpenEntries(false);
+    std::unique_ptr<DIR, int (*)(DIR*)> entries(
+        folder.Valid() ? ::fdopendir(folder.Get()) : nullptr, ::closedir);
+    if (entries)
+        (void)folder.Release();
+    while (const dirent* entry = entries ? ::readdir(entries.get()) : nullptr)
+        if (const auto index = ParseNumber(entry->d_name);
+            index && *index > 0 && *index <= 0x7FFFFFFF)
             indexes.insert(static_cast<int>(*index));
     return indexes;
 }

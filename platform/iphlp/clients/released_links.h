@@ -10,6 +10,7 @@
 #pragma once
 
 #include "system/system_files.h"
+#include "system/unique_fd.h"
 
 #include <cstdint>
 #include <mutex>
@@ -51,6 +52,9 @@ public:
     static std::optional<SReleasedLink> Decode(int index, std::string_view text);
 
 private:
+    // The entries' folder, opened without following links and checked at every step below the
+    // file root; made (0755) when create and missing. Invalid when any step breaks a rule.
+    CUniqueFd OpenEntries(bool create) const;
     std::optional<SReleasedLink> ReadEntry(int index) const;
     void WriteEntry(const SReleasedLink& link) const;
 

@@ -31,6 +31,15 @@ struct SHelperRequest
 };
 std::optional<SHelperRequest> ParseHelperArguments(const std::vector<std::string_view>& arguments);
 
+// The system-log line for one request: action, link name and index, the caller's uid (from
+// PKEXEC_UID; "unknown" unless it is a plain decimal number) and the result. Nothing the
+// caller chose reaches the log unchecked: the name is the kernel's, with any byte outside
+// printable ASCII shown as '?'.
+std::string HelperLogLine(const SHelperRequest& request, std::string_view name,
+                          const char* callerUid, DWORD result);
+// Writes the line to the system log (LOG_AUTHPRIV), once per request.
+void LogHelperAction(const SHelperRequest& request, std::string_view name, DWORD result);
+
 // The helper's exit status for a result, and back.
 int HelperExitCode(DWORD error);
 DWORD ErrorFromHelperExit(int status);

@@ -8,6 +8,7 @@
 #include "system/text.h"
 
 #include <net/if.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +16,9 @@
 
 int main(int argc, char** argv)
 {
+    // pkexec hands on the caller's umask: with 077 the state the helper keeps for the
+    // caller's dialog would be closed to it.
+    ::umask(022);
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const auto request = ParseHelperArguments(arguments);
     if (!request)
@@ -27,6 +31,7 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "quorvel-dhcp-helper: no interface with index %lu\n",
                      static_cast<unsigned long>(request->Index));
+        LogHelperAction(*request, {}, ERROR_NOT_FOUND);
         return HelperExitCode(ERROR_NOT_FOUND);
     }
     // Without root the layer would hand the call straight back to pkexec.
@@ -41,6 +46,7 @@ int main(int argc, char** argv)
     wide.copy(entry.Name, MAX_ADAPTER_NAME - 1);
     const DWORD result = request->Action == ELeaseAction::Release ? IpReleaseAddress(&entry)
                                                                   : IpRenewAddress(&entry);
+    LogHelperAction(*request, name, result);
     if (result != NO_ERROR)
         std::fprintf(stderr, "quorvel-dhcp-helper: %s %s failed with error %lu\n",
                      arguments[0].data(), name, static_cast<unsigned long>(result));

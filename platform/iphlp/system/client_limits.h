@@ -31,6 +31,9 @@ inline constexpr Milliseconds STOP_GRACE{1000};
 
 // A read on the system bus: a daemon answers from memory or is stuck.
 inline constexpr Milliseconds DBUS_READ_LIMIT{1000};
+// Connecting to the system bus (its authentication and Hello), once per process: a bus that
+// does not answer that within a read's bound is stuck, and the fields it gives stay empty.
+inline constexpr Milliseconds DBUS_CONNECT_LIMIT = DBUS_READ_LIMIT;
 // A daemon that let a read time out is not asked again for this long: the dialog reads twice
 // when it opens and after every command, and each would wait the full read limit.
 inline constexpr Milliseconds DBUS_STUCK_PAUSE{30000};

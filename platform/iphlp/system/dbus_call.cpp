@@ -1,4 +1,5 @@
 #include "system/dbus_call.h"
+#include "system/bus_probe.h"
 #include "system/wait_loop.h"
 
 #include <QtDBus/QDBusArgument>
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -39,13 +41,43 @@ void MarkStuck(const QString& service)
     g_stuckSince[service] = std::chrono::steady_clock::now();
 }
 
+std::mutex g_probeLock;
+bool g_busSilent = false;
+
+// Whether Qt may connect: Qt waits for the bus's authentication and Hello with no bound of
+// ours, so the bus is first asked by hand under the limit. A bus that stayed silent is not
+// asked again in this process: every read would wait the full limit. An address that cannot
+// be probed (not a plain unix socket) is left to Qt as before.
+bool BusMayConnect()
+{
+    const std::lock_guard lock(g_probeLock);
+    if (g_busSilent)
+        return false;
+    const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    const std::string socket =
+        UnixBusSocket(address && *address ? address : "unix:path=/var/run/dbus/system_bus_socket");
+    if (socket.empty())
+        return true;
+    switch (ProbeBus(socket, DBUS_CONNECT_LIMIT))
+    {
+    case EBusProbe::Answers:
+        return true;
+    case EBusProbe::Silent:
+        g_busSilent = true;
+        return false;
+    case EBusProbe::Missing:
+        break;
+    }
+    return false;
+}
+
 // A connection of the layer's own, opened at first use: the program's Qt knows nothing of it.
 // A bus that is not there is asked again at the next call (it may have started since).
 QDBusConnection SystemBus()
 {
     static const QString name = QStringLiteral("iphlp-system-bus");
     QDBusConnection bus(name);
-    if (bus.isConnected())
+    if (bus.isConnected() || !BusMayConnect())
         return bus;
     QDBusConnection::disconnectFromBus(name);
     return QDBusConnection::connectToBus(QDBusConnection::SystemBus, name);

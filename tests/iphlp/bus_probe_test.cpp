@@ -1,0 +1,194 @@
+// A system bus that accepts and never answers must not hold a read for ever: the bus is asked
+// by hand, under the connect limit, before Qt connects to it, and a silent bus is given up for
+// the rest of the process.
+#include <iphlpapi.h>
+#include "system/bus_probe.h"
+
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+// What the bus at the other end does once a client connects.
+enum class EPeer
+{
+    NeverAccepts,     // the listening queue takes the connection, nothing reads it
+    AuthThenSilent,   // authenticates, then never answers Hello
+    ClosesAtOnce,     // accepts and hangs up
+    AnswersWithNoise, // sends a line that is no authentication answer
+};
+
+class CFakeBus
+{
+public:
+    explicit CFakeBus(EPeer peer)
+        : m_folder(std::filesystem::temp_directory_path() /
+                   ("bus-probe-" + std::to_string(::getpid()) + "-" + std::to_string(s_next++)))
+    {
+        std::filesystem::create_directories(m_folder);
+        m_path = (m_folder / "bus").string();
+        m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, m_path.c_str(), sizeof address.sun_path - 1);
+        EXPECT_EQ(::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(m_listener, 16), 0);
+        if (peer != EPeer::NeverAccepts)
+            m_peer = std::thread([this, peer] { Serve(peer); });
+    }
+    ~CFakeBus()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        if (m_peer.joinable())
+            m_peer.join();
+        ::close(m_listener);
+        for (const int fd : m_accepted)
+            ::close(fd);
+        std::filesystem::remove_all(m_folder);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    void Serve(EPeer peer)
+    {
+        const int fd = ::accept(m_listener, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        if (peer == EPeer::ClosesAtOnce)
+        {
+            ::close(fd);
+            return;
+        }
+        m_accepted.push_back(fd);
+        char buffer[256];
+        (void)::recv(fd, buffer, sizeof buffer, 0);
+        const std::string line = peer == EPeer::AuthThenSilent
+                                     ? "OK 0123456789abcdef0123456789abcdef\r\n"
+                                     : "REJECTED EXTERNAL\r\n";
+        (void)::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+    }
+
+    static inline int s_next = 0;
+    std::filesystem::path m_folder;
+    std::string m_path;
+    int m_listener = -1;
+    std::vector<int> m_accepted;
+    std::thread m_peer;
+};
+
+TEST(BusProbe, AddressesNameTheirSocket)
+{
+    const struct
+    {
+        std::string_view Addresses;
+        std::string Socket;
+    } cases[] = {
+        {"unix:path=/var/run/dbus/system_bus_socket", "/var/run/dbus/system_bus_socket"},
+        {"unix:guid=1234,path=/run/bus", "/run/bus"},
+        {"tcp:host=localhost,port=1;unix:path=/run/bus", "/run/bus"},
+        {"unix:abstract=/tmp/dbus-x", std::string(1, '\0') + "/tmp/dbus-x"},
+        {"unix:path=/run/with%20space", ""},
+        {"tcp:host=localhost,port=1", ""},
+        {"unix:path=", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UnixBusSocket(c.Addresses), c.Socket) << c.Addresses;
+}
+
+TEST(BusProbe, EveryFaultEndsWithinTheLimit)
+{
+    constexpr Milliseconds LIMIT{300};
+    const struct
+    {
+        const char* Name;
+        EPeer Peer;
+        EBusProbe Expected;
+    } cases[] = {
+        {"never accepts", EPeer::NeverAccepts, EBusProbe::Silent},
+        {"authenticates, then silent at Hello", EPeer::AuthThenSilent, EBusProbe::Silent},
+        {"hangs up", EPeer::ClosesAtOnce, EBusProbe::Silent},
+        {"answers noise", EPeer::AnswersWithNoise, EBusProbe::Silent},
+    };
+    for (const auto& c : cases)
+    {
+        const CFakeBus bus(c.Peer);
+        const auto start = Clock::now();
+        EXPECT_EQ(ProbeBus(bus.Path(), LIMIT), c.Expected) << c.Name;
+        EXPECT_LT(Clock::now() - start, LIMIT + Milliseconds(500)) << c.Name;
+    }
+    EXPECT_EQ(ProbeBus("/nonexistent/bus", LIMIT), EBusProbe::Missing);
+}
+
+// Run in a process of its own (below), with the system bus pointed at a silent socket.
+TEST(SilentSystemBus, ChildReadsAdapters)
+{
+    if (!std::getenv("QUORVEL_SILENT_BUS_CHILD"))
+        GTEST_SKIP() << "run by WholeReadIsBoundedOncePerProcess";
+    for (int round = 0; round < 3; ++round)
+    {
+        const auto start = Clock::now();
+        ULONG size = 0;
+        const DWORD result = GetAdaptersInfo(nullptr, &size);
+        EXPECT_TRUE(result == ERROR_BUFFER_OVERFLOW || result == ERROR_NO_DATA) << result;
+        // The first read may wait the connect limit once; later ones never wait for the bus.
+        EXPECT_LT(Clock::now() - start, round == 0 ? Milliseconds(2500) : Milliseconds(700))
+            << "round " << round;
+    }
+}
+
+TEST(SilentSystemBus, WholeReadIsBoundedOncePerProcess)
+{
+    const CFakeBus bus(EPeer::NeverAccepts);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (!std::string_view(*entry).starts_with("DBUS_SYSTEM_BUS_ADDRESS="))
+            environment.emplace_back(*entry);
+    environment.push_back("DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + bus.Path());
+    environment.push_back("QUORVEL_SILENT_BUS_CHILD=1");
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=SilentSystemBus.ChildReadsAdapters";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+
+    // Before the bound a silent bus held the read for ever: give the child ten seconds.
+    int status = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (::waitpid(child, &status, WNOHANG) == 0)
+    {
+        if (Clock::now() > deadline)
+        {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            FAIL() << "a read with a silent system bus did not end in 10 s";
+        }
+        std::this_thread::sleep_for(Milliseconds(20));
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the reads in the child took too long (see its output)";
+}
+
+} // namespace
