@@ -1,5 +1,6 @@
 // /etc/hosts, asked for the host's domain; the host name is the input's first word, so that
 // names the file holds are found too.
+#include "system/text.h"
 #include "fuzz_input.h"
 #include "host/host_record.h"
 #include "system/system_files.h"

@@ -1,5 +1,6 @@
 // NetworkManager's DHCP4Config options, as the bus hands them over: a dictionary of texts.
 // The input is key=value lines.
+#include "system/text.h"
 #include "fuzz_input.h"
 #include "clients/networkmanager/networkmanager_objects.h"
 #include "system/system_files.h"
