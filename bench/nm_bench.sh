@@ -25,19 +25,9 @@ REPEAT=${REPEAT:-50}
 
 # One network per N: every read sees exactly N NetworkManager links.
 measure() { # N
-	local n=$1 i names=() line
+	local n=$1
 	(
-		qv_init
-		for ((i = 0; i < n; i++)); do
-			qv_add_pair "$i"
-			server_start "$i"
-			names+=("vc$i")
-		done
-		qv_bus_start
-		nm_start "${names[@]}"
-		for ((i = 0; i < n; i++)); do
-			wait_for_address "vc$i" 60 "$(qv_net "$i")." || fail "NetworkManager got no lease on vc$i"
-		done
+		nm_links_start "$n"
 		in_client "$dump" --repeat "$REPEAT" 2>&1 >/dev/null | tail -n 1
 	)
 }

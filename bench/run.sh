@@ -87,18 +87,7 @@ paint_nm() { # FILE
     # shellcheck source=../tests/netns/daemons.sh
     source "$source_dir/tests/netns/daemons.sh"
     QV_NM_CACHE=${QV_NM_CACHE:-$build/nm-cache}
-    local i names=()
-    qv_init
-    for ((i = 0; i < nm_links; i++)); do
-      qv_add_pair "$i"
-      server_start "$i"
-      names+=("vc$i")
-    done
-    qv_bus_start
-    nm_start "${names[@]}"
-    for ((i = 0; i < nm_links; i++)); do
-      wait_for_address "vc$i" 60 "$(qv_net "$i")." || fail "NetworkManager got no lease on vc$i"
-    done
+    nm_links_start "$nm_links"
     in_client "$bin/paint-timer" --runs "$runs" bare="$bin/bare-dialog" \
       quorvel="$build/quorvel" >"$1"
   )

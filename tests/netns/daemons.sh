@@ -242,3 +242,20 @@ polkit_rules() { # RULES
 		mv /etc/polkit-1/rules.d/10-quorvel-test.rules.new /etc/polkit-1/rules.d/10-quorvel-test.rules
 	' sh "$1"
 }
+
+# A client host whose links vc0..vcN-1 NetworkManager leases from one server each; returns
+# once every link has its address. For the benchmarks, which need N links of one daemon.
+nm_links_start() { # N
+	local i names=()
+	qv_init
+	for ((i = 0; i < $1; i++)); do
+		qv_add_pair "$i"
+		server_start "$i"
+		names+=("vc$i")
+	done
+	qv_bus_start
+	nm_start "${names[@]}"
+	for ((i = 0; i < $1; i++)); do
+		wait_for_address "vc$i" 60 "$(qv_net "$i")." || fail "NetworkManager got no lease on vc$i"
+	done
+}
