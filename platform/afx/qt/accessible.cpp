@@ -87,6 +87,18 @@ public:
     }
 };
 
+// The role a drawn control reads as, by what its object says it is; any other reads as a
+// plain client area.
+struct CAccRole
+{
+    AfxAccRole role;
+    QAccessible::Role qtRole;
+};
+constexpr CAccRole kAccRoles[] = {
+    {AfxAccRole::CheckBox, QAccessible::CheckBox},
+    {AfxAccRole::Link, QAccessible::Link},
+};
+
 class CCustomAccessible : public QAccessibleWidget
 {
 public:
@@ -95,15 +107,11 @@ public:
     QAccessible::Role role() const override
     {
         const CWnd* o = Object();
-        switch (o ? o->GetAccessibleRole() : AfxAccRole::Default)
-        {
-        case AfxAccRole::CheckBox:
-            return QAccessible::CheckBox;
-        case AfxAccRole::Link:
-            return QAccessible::Link;
-        default:
-            return QAccessible::Client;
-        }
+        const AfxAccRole role = o ? o->GetAccessibleRole() : AfxAccRole::Default;
+        for (const CAccRole& r : kAccRoles)
+            if (r.role == role)
+                return r.qtRole;
+        return QAccessible::Client;
     }
     QAccessible::State state() const override
     {
