@@ -70,6 +70,8 @@ QPixmap AfxPixmapOf(HICON hIcon);
 QFont AfxQFontOf(const CFont& font);
 // Dialog units in pixels for a dialog of this font.
 QSize AfxDialogUnitsToPixels(const QFont& dialogFont, int cx, int cy);
+// The number of windows (top-level widgets) shown while fn runs.
+int AfxWindowsShownDuring(const std::function<void()>& fn);
 
 // A dialog window without a template: a parent for controls made by code.
 class CAfxTestWindow

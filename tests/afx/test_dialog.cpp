@@ -180,22 +180,11 @@ TEST_F(DialogFixture, CloseBoxEndsWithIdcancel)
 
 TEST_F(DialogFixture, EndDialogDuringInitialisationNeverShowsTheWindow)
 {
-    struct CShowCounter : QObject
-    {
-        int shows = 0;
-        bool eventFilter(QObject* o, QEvent* e) override
-        {
-            shows += e->type() == QEvent::Show && o->isWidgetType() &&
-                     static_cast<QWidget*>(o)->isWindow();
-            return false;
-        }
-    } counter;
-    qApp->installEventFilter(&counter);
     CTestDlg dlg(500);
     dlg.onInit = [](CTestDlg& d) { d.EndDialog(IDCANCEL); };
-    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    qApp->removeEventFilter(&counter);
-    EXPECT_EQ(counter.shows, 0);
+    INT_PTR result = 0;
+    EXPECT_EQ(AfxWindowsShownDuring([&] { result = dlg.DoModal(); }), 0);
+    EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(dlg.destroys, 1);
 }
 

@@ -63,24 +63,6 @@ INT_PTR RunDialog(const std::function<void(CProbeDlg&)>& fn, bool bNoSysMenu)
     return dlg.DoModal();
 }
 
-int WindowsShownDuring(const std::function<void()>& fn)
-{
-    struct CCounter : QObject
-    {
-        int shows = 0;
-        bool eventFilter(QObject* o, QEvent* e) override
-        {
-            shows += e->type() == QEvent::Show && o->isWidgetType() &&
-                     static_cast<QWidget*>(o)->isWindow();
-            return false;
-        }
-    } counter;
-    qApp->installEventFilter(&counter);
-    fn();
-    qApp->removeEventFilter(&counter);
-    return counter.shows;
-}
-
 CPaletteScope::CPaletteScope(std::initializer_list<std::pair<QPalette::ColorRole, QRgb>> colours)
     : m_saved(QApplication::palette())
 {

@@ -62,9 +62,6 @@ private:
 // the end code. Without a window menu when bNoSysMenu is set.
 INT_PTR RunDialog(const std::function<void(CProbeDlg&)>& fn, bool bNoSysMenu = false);
 
-// The number of windows (top-level widgets) shown while fn runs.
-int WindowsShownDuring(const std::function<void()>& fn);
-
 // The application's colours for one test: the given roles changed, all put back at the end.
 class CPaletteScope
 {

@@ -35,7 +35,7 @@ TEST(Startup, SocketFailureShowsOneBoxAndNoDialogAndStoresNothing)
     AfxSetSocketInitFails(true);
     CBoxRecorder boxes;
     BOOL result = TRUE;
-    const int shown = WindowsShownDuring([&] { result = theApp.InitInstance(); });
+    const int shown = AfxWindowsShownDuring([&] { result = theApp.InitInstance(); });
     AfxSetSocketInitFails(false);
 
     EXPECT_FALSE(result);

@@ -1,5 +1,8 @@
 #include "platform/afx/testing.h"
 
+#include <QApplication>
+#include <QEvent>
+
 #include "platform/afx/qt/customhost.h"
 #include "platform/afx/qt/dialoghost.h"
 #include "platform/afx/qt/fonts.h"
@@ -80,4 +83,22 @@ HWND CAfxTestWindow::Handle() const
 QWidget* CAfxTestWindow::Widget() const
 {
     return m_pWidget.get();
+}
+
+int AfxWindowsShownDuring(const std::function<void()>& fn)
+{
+    struct CShowCounter : QObject
+    {
+        int shows = 0;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            shows += e->type() == QEvent::Show && o->isWidgetType() &&
+                     static_cast<QWidget*>(o)->isWindow();
+            return false;
+        }
+    } counter;
+    qApp->installEventFilter(&counter);
+    fn();
+    qApp->removeEventFilter(&counter);
+    return counter.shows;
 }
