@@ -70,6 +70,9 @@ QPixmap AfxPixmapOf(HICON hIcon);
 QFont AfxQFontOf(const CFont& font);
 // Dialog units in pixels for a dialog of this font.
 QSize AfxDialogUnitsToPixels(const QFont& dialogFont, int cx, int cy);
+// The height of the closed field of combo box item in a dialog made from template t, in
+// dialog units rounded up: where the field stands and takes a click.
+int AfxClosedComboHeight(const AFX_DLGTEMPLATE& t, const AFX_DLGITEM& item);
 // The number of windows (top-level widgets) shown while fn runs.
 int AfxWindowsShownDuring(const std::function<void()>& fn);
 

@@ -12,6 +12,8 @@
 #include "platform/afx/afxwin.h"
 #include "platform/afx/qt/combohost.h"
 #include "platform/afx/qt/dialoghost.h"
+#include "platform/afx/qt/dlgtemplate.h"
+#include "platform/afx/qt/fonts.h"
 #include "platform/afx/testing.h"
 
 namespace
@@ -162,4 +164,51 @@ TEST_F(ComboFixture, TypedTextIsNoSelectionUntilAnItemIsChosenAgain)
     combo.AddString("eth0");
     combo.SetCurSel(0);
     EXPECT_EQ(combo.GetCurSel(), 0);
+}
+
+// Scripts click the closed field where the test library's template tool says it stands: that
+// place comes from the layer and must hold for the window the layer makes, at any font size.
+TEST(ComboTemplate, TheClosedFieldStandsWhereTheTemplateToolSaysIt)
+{
+    const AFX_DLGITEM items[] = {
+        {"combobox", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | CBS_SORT | WS_VSCROLL | WS_TABSTOP, 0,
+         10, 20, 120, 90, 1013, "", 0},
+        {"combobox", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_TABSTOP, 0, 10, 50, 120, 60,
+         1014, "", 0},
+    };
+    for (const WORD points : {8, 9, 12, 20})
+    {
+        const AFX_DLGTEMPLATE t = {600,
+                                   WS_POPUP | WS_CAPTION | DS_SETFONT,
+                                   0,
+                                   0,
+                                   0,
+                                   140,
+                                   120,
+                                   "Combo",
+                                   points,
+                                   400,
+                                   0,
+                                   0,
+                                   "宋体",
+                                   items,
+                                   int(std::size(items))};
+        const auto dialog = AfxCreateDialogIndirect(t, nullptr);
+        ASSERT_NE(dialog, nullptr);
+        const CDialogUnits du = CDialogUnits::FromFont(dialog->font());
+        for (const AFX_DLGITEM& item : items)
+        {
+            QWidget* field = nullptr;
+            for (QWidget* w : dialog->findChildren<QWidget*>())
+                if (HWND h = AfxHandleOf(w); h != nullptr && AfxControlIdOf(h) == item.id)
+                    field = w;
+            ASSERT_NE(field, nullptr);
+            const int dlu = AfxClosedComboHeight(t, item);
+            SCOPED_TRACE(testing::Message() << points << " pt, control " << item.id << ": "
+                                            << field->height() << " px, " << dlu << " DLU");
+            EXPECT_LT(dlu, item.cy) << "the dropped list is not part of the closed field";
+            EXPECT_GE(du.Y(dlu), field->height());
+            EXPECT_LE(du.Y(dlu - 1), field->height());
+        }
+    }
 }

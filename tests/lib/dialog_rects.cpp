@@ -1,15 +1,13 @@
 // Prints where a dialog template puts its controls, so that scripts click a button where the
 // template has it: "dialog CX CY", then "ID X Y CX CY" per control, all in dialog units.
 // Usage: dialog-rects TEMPLATE_ID
-#include <algorithm>
+#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
 
+#include "platform/afx/testing.h"
 #include "res/dialogs.h"
-
-// A closed drop-down combo box is one text line high: 12 dialog units at the dialog font.
-constexpr int COMBO_FIELD_HEIGHT = 12;
 
 int main(int argc, char** argv)
 {
@@ -18,6 +16,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: dialog-rects TEMPLATE_ID\n");
         return 2;
     }
+    // Measured with the window layer's own fonts and widgets, without a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const unsigned id = static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10));
     for (const AFX_DLGTEMPLATE* t : {&kMainDialog, &kAboutDialog})
     {
@@ -28,10 +29,10 @@ int main(int argc, char** argv)
         {
             const AFX_DLGITEM& c = t->pItems[i];
             // A combo box's template height includes its dropped list; what stands in the
-            // dialog, and takes a click, is the closed field of one text line.
+            // dialog, and takes a click, is the closed field the layer makes.
             const bool combo = ::strcasecmp(c.lpszClass, "combobox") == 0;
             std::printf("%d %d %d %d %d\n", c.id, c.x, c.y, c.cx,
-                        combo ? std::min<int>(c.cy, COMBO_FIELD_HEIGHT) : c.cy);
+                        combo ? AfxClosedComboHeight(*t, c) : c.cy);
         }
         return 0;
     }

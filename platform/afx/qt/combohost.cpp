@@ -8,7 +8,8 @@ CComboHost::CComboHost(QWidget* parent, DWORD style) : QComboBox(parent), HWND__
     const bool dropdownList = (style & 0x3) == CBS_DROPDOWNLIST;
     setEditable(!dropdownList);
     setInsertPolicy(QComboBox::NoInsert);
-    setCompleter(nullptr);
+    if (isEditable())
+        setCompleter(nullptr); // a list without an edit field has no completer to take off
     setMaxVisibleItems(12);
     // Only a choice by the user is a selection change; selecting from code is silent.
     QObject::connect(this, &QComboBox::activated,
@@ -21,6 +22,11 @@ CComboHost::CComboHost(QWidget* parent, DWORD style) : QComboBox(parent), HWND__
     // an item is chosen again, as the old drop-down combo box reports it.
     if (lineEdit() != nullptr)
         QObject::connect(lineEdit(), &QLineEdit::textEdited, [this] { m_bEdited = true; });
+}
+
+int CComboHost::ClosedHeight() const
+{
+    return sizeHint().height();
 }
 
 int CComboHost::AddString(const QString& text)

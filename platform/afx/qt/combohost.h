@@ -12,6 +12,9 @@ class CComboHost : public QComboBox, public HWND__
 public:
     explicit CComboHost(QWidget* parent, DWORD style);
     LRESULT Native(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The closed field, in pixels: the template's height includes the dropped-down list,
+    // the field itself is as high as its font and frame need.
+    int ClosedHeight() const;
 
 private:
     int AddString(const QString& text);

@@ -97,13 +97,8 @@ QWidget* CreateControl(QWidget* parent, const AFX_DLGITEM& item, const CDialogUn
         IsClass(item.lpszClass, "static") && (staticType == SS_ICON || staticType == SS_BITMAP);
     if (!sizedByImage)
     {
-        int height = du.Y(item.cy);
-        if (auto* combo = dynamic_cast<QComboBox*>(w))
-        {
-            // The template's height includes the dropped-down list; the closed box is as
-            // high as its font needs.
-            height = combo->sizeHint().height();
-        }
+        const auto* combo = dynamic_cast<const CComboHost*>(w);
+        const int height = combo ? combo->ClosedHeight() : du.Y(item.cy);
         w->setGeometry(du.X(item.x), du.Y(item.y), du.X(item.cx), height);
     }
     w->setEnabled(!(item.style & WS_DISABLED));

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 
+#include "platform/afx/qt/combohost.h"
 #include "platform/afx/qt/customhost.h"
 #include "platform/afx/qt/dialoghost.h"
 #include "platform/afx/qt/fonts.h"
@@ -70,6 +71,15 @@ QSize AfxDialogUnitsToPixels(const QFont& dialogFont, int cx, int cy)
 {
     const CDialogUnits du = CDialogUnits::FromFont(dialogFont);
     return QSize(du.X(cx), du.Y(cy));
+}
+
+int AfxClosedComboHeight(const AFX_DLGTEMPLATE& t, const AFX_DLGITEM& item)
+{
+    const QFont font = AfxDialogFont(t.lpszFont, t.nPointSize, t.nWeight, t.bItalic != 0);
+    CComboHost combo(nullptr, item.style);
+    combo.setFont(font);
+    const CDialogUnits du = CDialogUnits::FromFont(font);
+    return (combo.ClosedHeight() * 8 + du.baseY - 1) / du.baseY;
 }
 
 CAfxTestWindow::CAfxTestWindow() : m_pWidget(std::make_unique<CDialogHost>(nullptr)) {}
