@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <utility>
 #include <gtest/gtest.h>
 
 #include "platform/afx/afxwin.h"
@@ -85,6 +86,24 @@ const CWriteCase kWriteCases[] = {
     {"AddsToItsSection", "[Setup]\nLeft=2\n\n[B]\nx=y\n", "Setup", "Top",
      "[Setup]\nLeft=2\nTop=1\n\n[B]\nx=y\n"},
     {"AddsTheSection", "[B]\nx=y\n", "Setup", "Top", "[B]\nx=y\n\n[Setup]\nTop=1\n"},
+    // Other programs and people write the file too: every byte not of the entry stays.
+    {"KeepsInvalidUtf8", "[A]\nname=caf\xe9\n\xff\xfe\xc3(\n[Setup]\nTop=0\n", "Setup", "Top",
+     "[A]\nname=caf\xe9\n\xff\xfe\xc3(\n[Setup]\nTop=1\n"},
+    {"KeepsCrLfLineEnds", "[A]\r\nx=y\r\n\r\n[Setup]\r\nTop=0\r\n", "Setup", "Top",
+     "[A]\r\nx=y\r\n\r\n[Setup]\r\nTop=1\r\n"},
+    {"AddsWithTheFilesLineEnds", "[Setup]\r\nLeft=2\r\n\r\n[B]\r\nx=y\r\n", "Setup", "Top",
+     "[Setup]\r\nLeft=2\r\nTop=1\r\n\r\n[B]\r\nx=y\r\n"},
+    {"KeepsALoneCr", "[A]\nx=a\rb\n[Setup]\nTop=0\n", "Setup", "Top",
+     "[A]\nx=a\rb\n[Setup]\nTop=1\n"},
+    {"KeepsAByteOrderMark", "\xEF\xBB\xBF[Setup]\nTop=0\n", "Setup", "Top",
+     "\xEF\xBB\xBF[Setup]\nTop=1\n"},
+    {"AddsAfterAByteOrderMarkAndCrLf", "\xEF\xBB\xBF[B]\r\nx=y\r\n", "Setup", "Top",
+     "\xEF\xBB\xBF[B]\r\nx=y\r\n\r\n[Setup]\r\nTop=1\r\n"},
+    {"ReplacesTheLastLineWithoutLineEnd", "[A]\nx=y\n[Setup]\nTop=0", "Setup", "Top",
+     "[A]\nx=y\n[Setup]\nTop=1"},
+    {"AddsToASectionWithoutLastLineEnd", "[Setup]\nLeft=2", "Setup", "Top",
+     "[Setup]\nLeft=2\nTop=1"},
+    {"AddsTheSectionWithoutLastLineEnd", "[B]\nx=y", "Setup", "Top", "[B]\nx=y\n\n[Setup]\nTop=1"},
 };
 class ProfileWrite : public SettingsFixture, public ::testing::WithParamInterface<CWriteCase>
 {
@@ -113,3 +132,30 @@ TEST_P(ProfileWrite, ChangesOneEntryAndKeepsEveryOtherLine)
 
 INSTANTIATE_TEST_SUITE_P(Settings, ProfileWrite, ::testing::ValuesIn(kWriteCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A name that would not read back as given, or would add a line of its own, is refused, and
+// the file stays as it was.
+TEST_F(SettingsFixture, NamesThatCannotReadBackAreRefused)
+{
+    CWinApp app("quorvel");
+    app.SetRegistryKey("Omrik");
+    ASSERT_TRUE(app.WriteProfileInt("Setup", "Top", 1));
+    QFile file(dir.path() + "/Omrik/quorvel.conf");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    const std::pair<const char*, const char*> refused[] = {
+        {"Setup", "A=B"},   {"Setup", "Top\n[Other]\nx"},
+        {"Set\nup", "Top"}, {"Setup", " Top"},
+        {"Setup", ""},      {"Setup", "[x"},
+        {" Setup", "Left"}, {"Setup\r", "Left"},
+    };
+    for (const auto& [section, entry] : refused)
+    {
+        EXPECT_FALSE(app.WriteProfileInt(section, entry, 2)) << section << " / " << entry;
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before) << section << " / " << entry;
+        file.close();
+    }
+    EXPECT_EQ(app.GetProfileInt("Setup", "Top", 0), 1u);
+}

@@ -5,66 +5,27 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QStringList>
+
+#include "platform/afx/qt/profile_text.h"
 
 // Read afresh at every call, unlike QSettings, whose process-wide cache would go on
 // returning a value that could not be written as if the store held it.
 
 namespace
 {
-bool IsSection(const QString& line)
-{
-    return line.startsWith('[') && line.endsWith(']');
-}
-
-// The file's lines; none when it exists but cannot be read.
-std::optional<QStringList> ReadLines(const QString& path)
+// The file's bytes, as they are (no text mode: its CRs stay); empty when there is no file,
+// none when it exists but cannot be read.
+std::optional<std::string> ReadBytes(const QString& path)
 {
     QFile file(path);
     if (!file.exists())
-        return QStringList();
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::string();
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.pop_back();
-    return lines;
-}
-
-// The line of entry in section, or -1; sectionEnd is the line after the section's last
-// entry, -1 when it has none.
-qsizetype Find(const QStringList& lines, const QString& section, const QString& entry,
-               qsizetype& sectionEnd)
-{
-    bool inSection = false;
-    sectionEnd = -1;
-    for (qsizetype i = 0; i < lines.size(); ++i)
-    {
-        const QString line = lines[i].trimmed();
-        if (IsSection(line))
-        {
-            inSection = line.mid(1, line.size() - 2).trimmed() == section;
-            continue;
-        }
-        if (!inSection || line.isEmpty())
-            continue;
-        sectionEnd = i + 1;
-        const qsizetype eq = line.indexOf('=');
-        if (eq > 0 && line.left(eq).trimmed() == entry)
-            return i;
-    }
-    return -1;
-}
-
-qsizetype SectionHeader(const QStringList& lines, const QString& section)
-{
-    for (qsizetype i = 0; i < lines.size(); ++i)
-    {
-        const QString line = lines[i].trimmed();
-        if (IsSection(line) && line.mid(1, line.size() - 2).trimmed() == section)
-            return i;
-    }
-    return -1;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes.toStdString();
 }
 } // namespace
 
@@ -79,46 +40,27 @@ std::string AfxProfilePath(const std::string& vendor, const std::string& app)
 std::optional<std::string> AfxReadProfile(const std::string& path, const std::string& section,
                                           const std::string& entry)
 {
-    const auto lines = ReadLines(QString::fromStdString(path));
-    if (!lines)
+    const auto text = ReadBytes(QString::fromStdString(path));
+    if (!text)
         return std::nullopt;
-    qsizetype end = -1;
-    const qsizetype i =
-        Find(*lines, QString::fromStdString(section), QString::fromStdString(entry), end);
-    if (i < 0)
-        return std::nullopt;
-    const QString line = (*lines)[i];
-    return line.mid(line.indexOf('=') + 1).trimmed().toStdString();
+    return AfxProfileTextValue(*text, section, entry);
 }
 
 bool AfxWriteProfile(const std::string& path, const std::string& section, const std::string& entry,
                      const std::string& value)
 {
     const QString file = QString::fromStdString(path);
-    auto lines = ReadLines(file);
-    if (!lines)
+    const auto text = ReadBytes(file);
+    if (!text)
         return false; // writing would lose what cannot be read
-    const QString qSection = QString::fromStdString(section);
-    const QString line = QString::fromStdString(entry) + '=' + QString::fromStdString(value);
-    qsizetype end = -1;
-    const qsizetype i = Find(*lines, qSection, QString::fromStdString(entry), end);
-    if (i >= 0)
-        (*lines)[i] = line;
-    else if (const qsizetype header = SectionHeader(*lines, qSection); header >= 0)
-        lines->insert(end >= 0 ? end : header + 1, line);
-    else
-    {
-        if (!lines->isEmpty())
-            lines->append(QString());
-        lines->append('[' + qSection + ']');
-        lines->append(line);
-    }
-
+    const auto changed = AfxProfileTextWithValue(*text, section, entry, value);
+    if (!changed)
+        return false;
     if (!QDir().mkpath(QFileInfo(file).absolutePath()))
         return false;
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
+    if (!out.open(QIODevice::WriteOnly))
         return false;
-    out.write((lines->join('\n') + '\n').toUtf8());
+    out.write(changed->data(), static_cast<qint64>(changed->size()));
     return out.commit();
 }
