@@ -1,7 +1,8 @@
 """Reads the running dialog through AT-SPI, as a screen reader does, and checks that every
 value field is heard under its label's name with its text (read through the Text interface,
-labelled by its label), that a field announces a new text, and every indicator as a check
-box with its state. usage: a11y_check.py APP_NAME IP_ROUTING(0|1)"""
+labelled by its label), that choosing the second adapter and "..." announce the new texts
+(the DNS field then reads the second server of /etc/resolv.conf), and every indicator as a
+check box with its state. usage: a11y_check.py APP_NAME IP_ROUTING(0|1)"""
 import socket
 import subprocess
 import sys
@@ -80,23 +81,31 @@ def check_announcements(labels):
     seen = events_while(lambda: keys("Tab", "Tab", "Tab", "Tab", "Down"))
     after = text_of(address) if address else None
     changed = {name.strip() for name, _ in seen}
-    if after != before and "IP Address" not in changed:
+    if after == before:
+        failures.append(f"the second adapter shows the first one's IP address {after!r}")
+    elif "IP Address" not in changed:
         failures.append(f"the IP address changed ({before!r} -> {after!r}) without an event")
-    if before == after:
-        print(f"note: the second adapter shows the same IP address {after!r}")
-    if not changed:
-        failures.append("choosing the second adapter announced no text change")
     print(f"second adapter: text-changed from {sorted(changed)}")
 
+    servers = dns_servers()
     dns = labels.get("DNS Servers")
-    if len(dns_servers()) > 1 and dns is not None:
+    if len(servers) < 2:
+        failures.append(f"the test's resolv.conf lists {servers}: \"...\" needs two servers")
+    elif dns is not None:
         first = text_of(dns)
+        if first != servers[0]:
+            failures.append(f"the DNS field reads {first!r} before \"...\", not {servers[0]!r}")
+        # Back over the adapter box and the indicators to "...".
         seen = events_while(lambda: keys("shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab",
                                          "Return"))
-        if text_of(dns) == first or "DNS Servers" not in {n.strip() for n, _ in seen}:
-            failures.append(f"\"...\" did not announce the next DNS server (was {first!r})")
-    else:
-        print("note: one DNS server here, so \"...\" shows the same text and announces nothing")
+        shown = text_of(dns)
+        named = {n.strip() for n, _ in seen}
+        if shown != servers[1]:
+            failures.append(f"after \"...\" the DNS field reads {shown!r}, not {servers[1]!r}")
+        if "DNS Servers" not in named:
+            failures.append(f"\"...\" did not announce the next DNS server ({first!r} -> "
+                            f"{shown!r}; text-changed from {sorted(named)})")
+        print(f"\"...\": {first!r} -> {shown!r}, text-changed from {sorted(named)}")
     return failures
 
 
