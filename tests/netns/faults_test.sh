@@ -120,6 +120,7 @@ in_client_as nobody "$dump" >"$QV_RUN/after-release.json" 2>"$QV_RUN/after-relea
 	fail "after the helper's release the user's read no longer sees vc1 as DHCP's"
 
 # --- lease files that became a FIFO and /dev/zero under root dhclients ---------------------
+# shellcheck disable=SC2016 # expanded by the inner shell
 in_client sh -c 'rm -f "$1" && mkfifo -m 644 "$1"' sh /var/lib/dhcp/dhclient.vc0.leases
 in_client mount --bind /dev/zero /var/lib/dhcp/dhclient.vc2.leases
 for who in root nobody; do
