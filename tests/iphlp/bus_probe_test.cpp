@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +35,7 @@ enum class EPeer
     AuthThenSilent,   // authenticates, then never answers Hello
     ClosesAtOnce,     // accepts and hangs up
     AnswersWithNoise, // sends a line that is no authentication answer
+    AnswersOnlyFirst, // answers the first connection's Hello, later ones only authenticate
 };
 
 class CFakeBus
@@ -69,6 +71,8 @@ public:
 private:
     void Serve(EPeer peer)
     {
+        if (peer == EPeer::AnswersOnlyFirst)
+            return ServeFirstOnly();
         const int fd = ::accept(m_listener, nullptr, nullptr);
         if (fd < 0)
             return;
@@ -84,6 +88,48 @@ private:
                                      ? "OK 0123456789abcdef0123456789abcdef\r\n"
                                      : "REJECTED EXTERNAL\r\n";
         (void)::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+    }
+
+    // Reads what the client sends until text ends a line, keeping anything after it.
+    static bool ReadLine(int fd, std::string& pending)
+    {
+        char buffer[256];
+        while (pending.find("\r\n") == std::string::npos)
+        {
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                return false;
+            pending.append(buffer, static_cast<std::size_t>(got));
+        }
+        pending.erase(0, pending.find("\r\n") + 2);
+        return true;
+    }
+
+    // The whole SASL exchange as a bus daemon has it: OK to AUTH, refusal of unix fds.
+    static bool Authenticate(int fd)
+    {
+        std::string pending;
+        if (!ReadLine(fd, pending))
+            return false;
+        const std::string ok = "OK 0123456789abcdef0123456789abcdef\r\n";
+        (void)::send(fd, ok.data(), ok.size(), MSG_NOSIGNAL);
+        return true;
+    }
+
+    void ServeFirstOnly()
+    {
+        for (int connection = 0;; ++connection)
+        {
+            const int fd = ::accept(m_listener, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            m_accepted.push_back(fd);
+            if (!Authenticate(fd) || connection > 0)
+                continue;
+            // Any whole message header counts as the answer to Hello.
+            char reply[16] = {'l', 2, 1, 1};
+            (void)::send(fd, reply, sizeof reply, MSG_NOSIGNAL);
+        }
     }
 
     static inline int s_next = 0;
@@ -155,9 +201,10 @@ TEST(SilentSystemBus, ChildReadsAdapters)
     }
 }
 
-TEST(SilentSystemBus, WholeReadIsBoundedOncePerProcess)
+// Runs ChildReadsAdapters in a process of its own whose system bus is the fake one; its exit
+// status, or nullopt when it had to be killed.
+std::optional<int> ReadAdaptersInChild(const CFakeBus& bus)
 {
-    const CFakeBus bus(EPeer::NeverAccepts);
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry)
         if (!std::string_view(*entry).starts_with("DBUS_SYSTEM_BUS_ADDRESS="))
@@ -172,7 +219,8 @@ TEST(SilentSystemBus, WholeReadIsBoundedOncePerProcess)
     std::string filter = "--gtest_filter=SilentSystemBus.ChildReadsAdapters";
     char* argv[] = {self.data(), filter.data(), nullptr};
     pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    if (::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        return std::nullopt;
 
     // Before the bound a silent bus held the read for ever: give the child ten seconds.
     int status = 0;
@@ -183,12 +231,32 @@ TEST(SilentSystemBus, WholeReadIsBoundedOncePerProcess)
         {
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
-            FAIL() << "a read with a silent system bus did not end in 10 s";
+            return std::nullopt;
         }
         std::this_thread::sleep_for(Milliseconds(20));
     }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the reads in the child took too long (see its output)";
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SilentSystemBus, WholeReadIsBoundedOncePerProcess)
+{
+    const struct
+    {
+        const char* Name;
+        EPeer Peer;
+    } cases[] = {
+        {"never accepts", EPeer::NeverAccepts},
+        // Stopped between our probe and Qt's connection: Qt's Hello would wait libdbus's own
+        // 25 s.
+        {"answers the probe, then silent at Hello", EPeer::AnswersOnlyFirst},
+    };
+    for (const auto& c : cases)
+    {
+        const CFakeBus bus(c.Peer);
+        const std::optional<int> status = ReadAdaptersInChild(bus);
+        ASSERT_TRUE(status.has_value()) << c.Name << ": a read did not end in 10 s";
+        EXPECT_EQ(*status, 0) << c.Name << ": the reads took too long (see the child's output)";
+    }
 }
 
 } // namespace

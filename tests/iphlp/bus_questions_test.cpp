@@ -6,6 +6,11 @@
 #include "api/linux_backend.h"
 #include "system/dbus_call.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusVirtualObject>
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -13,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -98,6 +104,80 @@ TEST(BusQuestions, OneDialogStartAsksEachBusDaemonOnce)
     const std::uint64_t afterChange = DbusRoundTrips();
     ASSERT_TRUE(backend.ReadHost().Ok());
     EXPECT_EQ(DbusRoundTrips() - afterChange, 2u);
+}
+
+// A service that takes every call and never answers, as a daemon stuck in a hook.
+class CStuckService : public QDBusVirtualObject
+{
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override
+    {
+        ++m_calls;
+        return true;
+    }
+    int Calls() const { return m_calls; }
+
+private:
+    std::atomic<int> m_calls{0};
+};
+
+TEST(StuckService, ActionsEndInTheirBoundWithTheWindowPaintingReadsInTheirs)
+{
+    const CPrivateBus bus;
+    if (bus.Address().empty())
+        GTEST_SKIP() << "no dbus-daemon to start a private bus";
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.Address().c_str(), 1);
+    int argc = 1;
+    char name[] = "iphlp_bus_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+
+    const QString service = QStringLiteral("org.example.Stuck");
+    QDBusConnection own =
+        QDBusConnection::connectToBus(QString::fromStdString(bus.Address()), "stuck-service");
+    ASSERT_TRUE(own.isConnected());
+    CStuckService stuck;
+    ASSERT_TRUE(own.registerVirtualObject("/", &stuck, QDBusConnection::SubPath));
+    ASSERT_TRUE(own.registerService(service));
+    const auto call = [&](const char* member)
+    { return QDBusMessage::createMethodCall(service, "/org/example/Stuck", service, member); };
+
+    // An action waits in the wait loop: what a window needs (its timers, its repaints) goes
+    // on until the bound ends the wait.
+    constexpr std::chrono::milliseconds ACTION_LIMIT{1500};
+    int ticks = 0;
+    QTimer painter;
+    QObject::connect(&painter, &QTimer::timeout, [&] { ++ticks; });
+    painter.start(50);
+    auto start = std::chrono::steady_clock::now();
+    auto result = LiveSystemBus()->Call(call("Renew"), ACTION_LIMIT);
+    auto took = std::chrono::steady_clock::now() - start;
+    painter.stop();
+    EXPECT_FALSE(result.Ok());
+    EXPECT_EQ(result.Error(), static_cast<DWORD>(ERROR_TIMEOUT));
+    // Qt's own timer of the same length, started as the call went out, may end it sooner.
+    EXPECT_GE(took, ACTION_LIMIT - std::chrono::milliseconds(100));
+    EXPECT_LT(took, ACTION_LIMIT + std::chrono::milliseconds(1000));
+    EXPECT_GE(ticks, 15) << "the window stood still while the action waited";
+    EXPECT_EQ(stuck.Calls(), 1) << "the call never reached the service";
+
+    // A read ends in the read bound, and the stuck service is then left alone for a while.
+    start = std::chrono::steady_clock::now();
+    result = LiveSystemBus()->Call(call("Describe"), DBUS_READ_LIMIT);
+    took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result.Error(), static_cast<DWORD>(ERROR_TIMEOUT));
+    EXPECT_LT(took, DBUS_READ_LIMIT + std::chrono::milliseconds(500));
+    start = std::chrono::steady_clock::now();
+    result = LiveSystemBus()->Call(call("Describe"), DBUS_READ_LIMIT);
+    EXPECT_EQ(result.Error(), static_cast<DWORD>(ERROR_TIMEOUT));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    // The service's own connection delivers in this thread's event loop.
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+         std::chrono::steady_clock::now() < until;)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(stuck.Calls(), 2) << "the stuck service was asked again";
+    own.unregisterService(service);
 }
 
 } // namespace

@@ -30,9 +30,13 @@ const Args MALFORMED[] = {
     {""},
     {"", ""},
     {"release", ""},
-    {"renew", "1", "x"},
-    {"release", "1", "1"},
     {"release", "1", ""},
+    {"release", "1", "a/b"},
+    {"release", "1", "x y"},
+    {"release", "1", "vc0:1"},
+    {"release", "1", ".."},
+    {"release", "1", "0123456789abcdef"}, // one byte past the kernel's names
+    {"release", "1", "vc0", "vc0"},
     {"--", "release", "1"},
     {"release", "--", "1"},
     {"Release", "1"},
@@ -70,17 +74,21 @@ TEST(DhcpHelperArguments, MalformedListsAreRefused)
     }
 }
 
-TEST(DhcpHelperArguments, ExactlyOneVerbAndAnIndex)
+TEST(DhcpHelperArguments, ExactlyOneVerbAnIndexAndMaybeItsName)
 {
     const struct
     {
         Args Arguments;
         ELeaseAction Action;
         ULONG Index;
+        std::string Name;
     } cases[] = {
-        {{"release", "1"}, ELeaseAction::Release, 1},
-        {{"renew", "7"}, ELeaseAction::Renew, 7},
-        {{"renew", "2147483647"}, ELeaseAction::Renew, INT_MAX},
+        {{"release", "1"}, ELeaseAction::Release, 1, ""},
+        {{"renew", "7"}, ELeaseAction::Renew, 7, ""},
+        {{"renew", "2147483647"}, ELeaseAction::Renew, INT_MAX, ""},
+        {{"release", "3", "vc0"}, ELeaseAction::Release, 3, "vc0"},
+        {{"renew", "3", "-r"}, ELeaseAction::Renew, 3, "-r"},
+        {{"renew", "3", "0123456789abcde"}, ELeaseAction::Renew, 3, "0123456789abcde"},
     };
     for (const auto& c : cases)
     {
@@ -88,6 +96,7 @@ TEST(DhcpHelperArguments, ExactlyOneVerbAndAnIndex)
         ASSERT_TRUE(request) << c.Arguments[0] << " " << c.Arguments[1];
         EXPECT_EQ(request->Action, c.Action);
         EXPECT_EQ(request->Index, c.Index);
+        EXPECT_EQ(request->Name, c.Name);
     }
 }
 
@@ -224,7 +233,7 @@ TEST(DhcpHelperBinary, MalformedListsEndBeforeAnythingRuns)
         EXPECT_EQ(run.Out, "");
     }
     // Refused for its form before its index is looked up.
-    EXPECT_EQ(RunHelper({"release", "2147483647", "x"}).Status, usage);
+    EXPECT_EQ(RunHelper({"release", "2147483647", "x/y"}).Status, usage);
 }
 
 TEST(DhcpHelperBinary, IndexMustNameAnInterface)

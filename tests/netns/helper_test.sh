@@ -37,7 +37,7 @@ while IFS= read -r -d '' line; do
 	[ "$rc" = 2 ] || fail "helper ${line:-(no arguments)}: exit $rc, expected 2"
 done < <(printf '%s\0' \
 	"" "release" "renew" "$idx" "''" "'' ''" "release ''" \
-	"renew $idx x" "release $idx $idx" "release $idx ''" "-- release $idx" \
+	"renew $idx x/y" "release $idx vc1 vc1" "release $idx ''" "-- release $idx" \
 	"release -- $idx" "Release $idx" "RENEW $idx" "rebind $idx" "release vc1" \
 	"release -$idx" "release +$idx" "release 0" "release 0$idx" "release ' $idx'" \
 	"release '$idx '" "release 0x$idx" "release $idx.0" "release 2147483648" \

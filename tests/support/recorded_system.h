@@ -54,7 +54,7 @@ public:
     DWORD Answer = NO_ERROR;
     std::vector<std::pair<ELeaseAction, ULONG>> Runs;
 
-    DWORD Run(ELeaseAction action, ULONG index) override
+    DWORD Run(ELeaseAction action, ULONG index, const std::string&) override
     {
         Runs.emplace_back(action, index);
         return Answer;

@@ -31,6 +31,9 @@ std::vector<SAdapterRecord> BuildAdapterRecords(const std::vector<SNetlinkLink>&
                                                 const CDhcpClients& dhcp, SClockReading clock);
 
 // Release and renewal as the calls see them: the entry's index picks the link, the client
-// that manages it (the one the adapter records name) does the work.
+// that manages it (the one the adapter records name) does the work. A link of that index
+// under another name than the entry's (renamed, or deleted and its index given to a new
+// one since the table was read) is not the caller's: ERROR_NOT_FOUND. An empty name checks
+// nothing.
 DWORD ChangeLease(const CSystemAccess& access, CReleasedLinks& released, ULONG index,
-                  ELeaseAction action);
+                  const std::u16string& name, ELeaseAction action);

@@ -2,18 +2,20 @@
 #include "clients/dhcp_clients.h"
 #include "clients/dhcp_client.h"
 #include "kernel/netlink.h"
+#include "system/text.h"
 
 #include <unistd.h>
 
 namespace
 {
 
-CResult<SNetlinkLink> FindLink(ULONG index)
+CResult<SNetlinkLink> FindLink(ULONG index, const std::u16string& name)
 {
     CNetlink netlink = TRY(CNetlink::Open());
     std::vector<SNetlinkLink> links = TRY(netlink.DumpLinks());
     for (SNetlinkLink& link : links)
-        if (static_cast<ULONG>(link.Index) == index && !IsLoopback(link))
+        if (static_cast<ULONG>(link.Index) == index && !IsLoopback(link) &&
+            (name.empty() || Utf16FromUtf8(link.Name) == name))
             return std::move(link);
     return SFailure{ERROR_NOT_FOUND};
 }
@@ -21,9 +23,9 @@ CResult<SNetlinkLink> FindLink(ULONG index)
 } // namespace
 
 DWORD ChangeLease(const CSystemAccess& access, CReleasedLinks& released, ULONG index,
-                  ELeaseAction action)
+                  const std::u16string& name, ELeaseAction action)
 {
-    const SDhcpLink dhcpLink = DhcpLink(TRY(FindLink(index)));
+    const SDhcpLink dhcpLink = DhcpLink(TRY(FindLink(index, name)));
     CDhcpClients clients(access, released);
     CDhcpClient* client = clients.ManagerOf(dhcpLink);
     if (!client)
@@ -33,6 +35,6 @@ DWORD ChangeLease(const CSystemAccess& access, CReleasedLinks& released, ULONG i
     // dhclient and dhcpcd refuse an unprivileged caller, some only after part of the work: a
     // desktop user goes through the privileged helper. The daemons on the bus ask polkit.
     if (::geteuid() != 0 && client->NeedsRoot())
-        return access.Helper().Run(action, index);
+        return access.Helper().Run(action, index, dhcpLink.Name);
     return action == ELeaseAction::Release ? client->Release(dhcpLink) : client->Renew(dhcpLink);
 }

@@ -65,6 +65,13 @@ CResult<std::vector<SNetlinkLink>> LeaseLinks(CNetlink& netlink, const CDhcpClie
     return links;
 }
 
+// The link's name as the interface table gave it (the caller's buffer may lack the end).
+std::u16string EntryName(const IP_ADAPTER_INDEX_MAP& entry)
+{
+    const auto* end = std::find(entry.Name, entry.Name + MAX_ADAPTER_NAME, u'\0');
+    return std::u16string(entry.Name, end);
+}
+
 } // namespace
 
 CResult<SHostRecord> CLinuxIpHelper::ReadHost()
@@ -109,14 +116,16 @@ CResult<std::vector<SInterfaceEntry>> CLinuxIpHelper::ReadInterfaces()
 
 DWORD CLinuxIpHelper::Release(const IP_ADAPTER_INDEX_MAP& entry)
 {
-    const DWORD result = ChangeLease(m_access, m_released, entry.Index, ELeaseAction::Release);
+    const DWORD result =
+        ChangeLease(m_access, m_released, entry.Index, EntryName(entry), ELeaseAction::Release);
     DropDhcpClients();
     return result;
 }
 
 DWORD CLinuxIpHelper::Renew(const IP_ADAPTER_INDEX_MAP& entry)
 {
-    const DWORD result = ChangeLease(m_access, m_released, entry.Index, ELeaseAction::Renew);
+    const DWORD result =
+        ChangeLease(m_access, m_released, entry.Index, EntryName(entry), ELeaseAction::Renew);
     DropDhcpClients();
     return result;
 }

@@ -1,6 +1,7 @@
 #include "helper/dhcp_helper.h"
 #include "system/client_limits.h"
 
+#include <net/if.h>
 #include <syslog.h>
 
 #include <algorithm>
@@ -72,6 +73,15 @@ std::optional<ULONG> ParseIndex(std::string_view text)
     return static_cast<ULONG>(value);
 }
 
+// As the kernel accepts a link name: 1 to 15 bytes, no '/', ':' or blank, not "." or "..".
+bool IsLinkName(std::string_view text)
+{
+    if (text.empty() || text.size() >= IF_NAMESIZE || text == "." || text == "..")
+        return false;
+    return std::none_of(text.begin(), text.end(),
+                        [](char c) { return c == '/' || c == ':' || c <= ' ' || c == 0x7F; });
+}
+
 } // namespace
 
 std::string DhcpHelperPath()
@@ -83,14 +93,17 @@ std::string DhcpHelperPath()
 
 std::optional<SHelperRequest> ParseHelperArguments(const std::vector<std::string_view>& arguments)
 {
-    if (arguments.size() != 2)
+    if (arguments.size() != 2 && arguments.size() != 3)
         return std::nullopt;
     const auto index = ParseIndex(arguments[1]);
     if (!index)
         return std::nullopt;
+    const std::string_view name = arguments.size() == 3 ? arguments[2] : std::string_view();
+    if (arguments.size() == 3 && !IsLinkName(name))
+        return std::nullopt;
     for (const SVerbRow& row : VERBS)
         if (arguments[0] == row.Verb)
-            return SHelperRequest{row.Action, *index};
+            return SHelperRequest{row.Action, *index, std::string(name)};
     return std::nullopt;
 }
 
@@ -112,10 +125,10 @@ DWORD ErrorFromHelperExit(int status)
     return ERROR_GEN_FAILURE;
 }
 
-std::vector<std::string> HelperCommand(ELeaseAction action, ULONG index)
+std::vector<std::string> HelperCommand(ELeaseAction action, ULONG index, const std::string& name)
 {
     const std::string_view verb = action == ELeaseAction::Release ? VERBS[0].Verb : VERBS[1].Verb;
-    return {PKEXEC, DhcpHelperPath(), std::string(verb), std::to_string(index)};
+    return {PKEXEC, DhcpHelperPath(), std::string(verb), std::to_string(index), name};
 }
 
 namespace
@@ -124,11 +137,11 @@ namespace
 class CPkexecHelper : public CHelperRunner
 {
 public:
-    DWORD Run(ELeaseAction action, ULONG index) override
+    DWORD Run(ELeaseAction action, ULONG index, const std::string& name) override
     {
         // pkexec keeps our environment for the authentication agent it may start.
-        const SProgramRun run =
-            RunProgram(HelperCommand(action, index), AUTHORISATION_LIMIT, EEnvironment::Inherited);
+        const SProgramRun run = RunProgram(HelperCommand(action, index, name), AUTHORISATION_LIMIT,
+                                           EEnvironment::Inherited);
         if (!run.Started)
             return ERROR_ACCESS_DENIED; // no pkexec: no way to the rights it takes
         if (run.TimedOut)

@@ -20,14 +20,18 @@ std::string DhcpHelperPath();
 std::shared_ptr<CHelperRunner> PkexecHelperRunner();
 
 // pkexec's command line for the helper.
-std::vector<std::string> HelperCommand(ELeaseAction action, ULONG index);
+std::vector<std::string> HelperCommand(ELeaseAction action, ULONG index, const std::string& name);
 
-// The helper's command line, accepted only as exactly "release INDEX" or "renew INDEX" with a
-// decimal index of 1 to INT_MAX without sign or leading zero; nullopt otherwise.
+// The helper's command line, accepted only as exactly "release INDEX [NAME]" or "renew INDEX
+// [NAME]" with a decimal index of 1 to INT_MAX without sign or leading zero and a name the
+// kernel could give a link; nullopt otherwise. With a name the helper acts only while the
+// link of that index still has it: the password dialog may stay open long enough for the
+// link to be renamed, or deleted and its index given to another.
 struct SHelperRequest
 {
     ELeaseAction Action;
     ULONG Index;
+    std::string Name{}; // empty: whatever the link of the index is called
 };
 std::optional<SHelperRequest> ParseHelperArguments(const std::vector<std::string_view>& arguments);
 

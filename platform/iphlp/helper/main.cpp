@@ -23,14 +23,15 @@ int main(int argc, char** argv)
     const auto request = ParseHelperArguments(arguments);
     if (!request)
     {
-        std::fprintf(stderr, "usage: quorvel-dhcp-helper release|renew IFINDEX\n");
+        std::fprintf(stderr, "usage: quorvel-dhcp-helper release|renew IFINDEX [IFNAME]\n");
         return HelperExitCode(ERROR_INVALID_PARAMETER);
     }
     char name[IF_NAMESIZE] = {};
-    if (!if_indextoname(request->Index, name))
+    if (!if_indextoname(request->Index, name) || (!request->Name.empty() && request->Name != name))
     {
-        std::fprintf(stderr, "quorvel-dhcp-helper: no interface with index %lu\n",
-                     static_cast<unsigned long>(request->Index));
+        std::fprintf(stderr, "quorvel-dhcp-helper: no interface with index %lu%s%s\n",
+                     static_cast<unsigned long>(request->Index),
+                     request->Name.empty() ? "" : " named ", request->Name.c_str());
         LogHelperAction(*request, {}, ERROR_NOT_FOUND);
         return HelperExitCode(ERROR_NOT_FOUND);
     }

@@ -1,5 +1,6 @@
 #include "system/dbus_call.h"
 #include "system/bus_probe.h"
+#include "system/unique_fd.h"
 #include "system/wait_loop.h"
 
 #include <QtDBus/QDBusArgument>
@@ -9,11 +10,20 @@
 #include <QtDBus/QDBusObjectPath>
 #include <QtDBus/QDBusVariant>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <atomic>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <set>
 #include <chrono>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 namespace
 {
@@ -41,21 +51,24 @@ void MarkStuck(const QString& service)
     g_stuckSince[service] = std::chrono::steady_clock::now();
 }
 
-std::mutex g_probeLock;
-bool g_busSilent = false;
+// Whether the bus was found silent: then it is not asked again in this process, and Qt's
+// connection (which may still be waiting for it) is not touched either.
+std::atomic<bool> g_busSilent{false};
+
+// The socket Qt connects to: the first plain unix socket of the address; empty when the
+// address has none we can probe.
+std::string SystemBusSocket()
+{
+    const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    return UnixBusSocket(address && *address ? address
+                                             : "unix:path=/var/run/dbus/system_bus_socket");
+}
 
 // Whether Qt may connect: Qt waits for the bus's authentication and Hello with no bound of
-// ours, so the bus is first asked by hand under the limit. A bus that stayed silent is not
-// asked again in this process: every read would wait the full limit. An address that cannot
-// be probed (not a plain unix socket) is left to Qt as before.
-bool BusMayConnect()
+// ours, so the bus is first asked by hand under the limit. An address that cannot be probed
+// (not a plain unix socket) is left to Qt as before.
+bool BusMayConnect(const std::string& socket)
 {
-    const std::lock_guard lock(g_probeLock);
-    if (g_busSilent)
-        return false;
-    const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
-    const std::string socket =
-        UnixBusSocket(address && *address ? address : "unix:path=/var/run/dbus/system_bus_socket");
     if (socket.empty())
         return true;
     switch (ProbeBus(socket, DBUS_CONNECT_LIMIT))
@@ -71,16 +84,108 @@ bool BusMayConnect()
     return false;
 }
 
+// The name the listener at the other end of a unix socket bound, which may differ from the
+// path we connected to (/var/run is /run); empty when it is no connected unix socket.
+std::string PeerName(int fd)
+{
+    sockaddr_un peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
+        peer.sun_family != AF_UNIX || length <= offsetof(sockaddr_un, sun_path))
+        return {};
+    std::string name(peer.sun_path, length - offsetof(sockaddr_un, sun_path));
+    if (name.front() != '\0')
+        name.resize(std::strlen(name.c_str()));
+    return name;
+}
+
+// The bus's name as its connections see it, from a connection of our own.
+std::string BusPeerName(const std::string& socket)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socket.empty() || socket.size() >= sizeof address.sun_path)
+        return {};
+    std::memcpy(address.sun_path, socket.data(), socket.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socket.size() +
+                                               (socket.front() == '\0' ? 0 : 1));
+    const CUniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd.Valid() ||
+        ::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), length) != 0)
+        return {};
+    return PeerName(fd.Get());
+}
+
+// This process's descriptors of sockets connected to the bus.
+std::set<int> SocketsTo(const std::string& peerName)
+{
+    std::set<int> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error))
+    {
+        int fd = -1;
+        const std::string name = entry.path().filename().string();
+        if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc{})
+            continue;
+        if (!peerName.empty() && PeerName(fd) == peerName)
+            found.insert(fd);
+    }
+    return found;
+}
+
+const QString BUS_NAME = QStringLiteral("iphlp-system-bus");
+
+// A bus that answered the probe can still stop before Qt's own Hello, which then waits
+// without end, holding Qt's bus thread (and every later Qt bus call, and the process's exit)
+// with it. Qt connects in a thread of its own, awaited in the wait loop under the connect
+// limit; a connect that does not end in time leaves the bus silent, and the socket Qt opened
+// is hung up, which ends Qt's wait with a failed connection.
+bool ConnectWithinLimit(const std::string& socket)
+{
+    struct SConnect
+    {
+        std::atomic<bool> Done{false};
+    };
+    const auto connect = std::make_shared<SConnect>();
+    const std::string peerName = BusPeerName(socket);
+    const std::set<int> before = SocketsTo(peerName);
+    std::thread(
+        [connect, name = BUS_NAME]
+        {
+            QDBusConnection::connectToBus(QDBusConnection::SystemBus, name);
+            connect->Done = true;
+        })
+        .detach();
+    if (WaitUntil([&] { return connect->Done.load(); }, DBUS_CONNECT_LIMIT))
+        return true;
+    g_busSilent = true;
+    for (const int fd : SocketsTo(peerName))
+        if (!before.contains(fd))
+            ::shutdown(fd, SHUT_RDWR);
+    return false;
+}
+
+std::mutex g_connectLock;
+
 // A connection of the layer's own, opened at first use: the program's Qt knows nothing of it.
 // A bus that is not there is asked again at the next call (it may have started since).
-QDBusConnection SystemBus()
+std::optional<QDBusConnection> SystemBus()
 {
-    static const QString name = QStringLiteral("iphlp-system-bus");
-    QDBusConnection bus(name);
-    if (bus.isConnected() || !BusMayConnect())
+    const std::lock_guard lock(g_connectLock);
+    if (g_busSilent)
+        return std::nullopt;
+    if (QDBusConnection bus(BUS_NAME); bus.isConnected())
         return bus;
-    QDBusConnection::disconnectFromBus(name);
-    return QDBusConnection::connectToBus(QDBusConnection::SystemBus, name);
+    const std::string socket = SystemBusSocket();
+    if (!BusMayConnect(socket))
+        return std::nullopt;
+    QDBusConnection::disconnectFromBus(BUS_NAME);
+    if (!ConnectWithinLimit(socket))
+        return std::nullopt;
+    QDBusConnection bus(BUS_NAME);
+    if (!bus.isConnected())
+        return std::nullopt;
+    return bus;
 }
 
 struct SErrorRow
@@ -216,9 +321,10 @@ public:
     CResult<QList<QVariant>> Call(const QDBusMessage& call, Milliseconds limit) override
     {
         using Result = CResult<QList<QVariant>>;
-        QDBusConnection bus = SystemBus();
-        if (!bus.isConnected())
+        std::optional<QDBusConnection> connection = SystemBus();
+        if (!connection)
             return Result::Failure(ERROR_NOT_SUPPORTED);
+        QDBusConnection& bus = *connection;
         // A daemon that let a read time out is not asked to read again for a while.
         const bool read = limit <= DBUS_READ_LIMIT;
         if (read && StillStuck(call.service()))

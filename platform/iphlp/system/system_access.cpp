@@ -66,7 +66,7 @@ public:
 class CNoHelper : public CHelperRunner
 {
 public:
-    DWORD Run(ELeaseAction, ULONG) override { return ERROR_ACCESS_DENIED; }
+    DWORD Run(ELeaseAction, ULONG, const std::string&) override { return ERROR_ACCESS_DENIED; }
 };
 
 } // namespace

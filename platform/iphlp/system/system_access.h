@@ -38,8 +38,9 @@ class CHelperRunner
 {
 public:
     virtual ~CHelperRunner() = default;
-    // Runs the privileged helper for one link: NO_ERROR or a system error number.
-    virtual DWORD Run(ELeaseAction action, ULONG index) = 0;
+    // Runs the privileged helper for one link, the one of this index while it keeps this
+    // name: NO_ERROR or a system error number.
+    virtual DWORD Run(ELeaseAction action, ULONG index, const std::string& name) = 0;
 };
 
 class CSystemAccess
