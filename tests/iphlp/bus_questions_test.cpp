@@ -1,10 +1,16 @@
 // One dialog start asks each daemon on the system bus once: the host read that follows the
-// adapter read answers from the same view of the DHCP clients. Its own program, so that the
+// adapter read answers from the same view of the DHCP clients. A service that takes a read
+// and never answers holds it no longer than the read's bound. Its own program, so that the
 // layer's bus connection is made to a private bus this test starts, on which neither
 // NetworkManager nor networkd runs: the bus daemon answers each question for them, and every
 // answer still counts as a round trip.
 #include "api/linux_backend.h"
 #include "system/dbus_call.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusVirtualObject>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -71,9 +78,16 @@ private:
     pid_t m_pid = -1;
 };
 
+// One bus for the whole program: the layer keeps its one connection for the process.
+const CPrivateBus& SharedBus()
+{
+    static const CPrivateBus bus;
+    return bus;
+}
+
 TEST(BusQuestions, OneDialogStartAsksEachBusDaemonOnce)
 {
-    const CPrivateBus bus;
+    const CPrivateBus& bus = SharedBus();
     if (bus.Address().empty())
         GTEST_SKIP() << "no dbus-daemon to start a private bus";
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.Address().c_str(), 1);
@@ -98,6 +112,85 @@ TEST(BusQuestions, OneDialogStartAsksEachBusDaemonOnce)
     const std::uint64_t afterChange = DbusRoundTrips();
     ASSERT_TRUE(backend.ReadHost().Ok());
     EXPECT_EQ(DbusRoundTrips() - afterChange, 2u);
+}
+
+// Takes every call made to it and never answers.
+class CSilentObject : public QDBusVirtualObject
+{
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
+};
+
+TEST(BusQuestions, SilentServiceHoldsAReadNoLongerThanItsBound)
+{
+    const CPrivateBus& bus = SharedBus();
+    if (bus.Address().empty())
+        GTEST_SKIP() << "no dbus-daemon to start a private bus";
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.Address().c_str(), 1);
+
+    struct SCase
+    {
+        const char* What;
+        const char* Service;
+        bool Application; // asked from a window program's thread, which must keep serving
+    };
+    const SCase cases[] = {
+        {"no application", "org.example.SilentOne", false},
+        {"from the application's thread", "org.example.SilentTwo", true},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        int argc = 1;
+        char name[] = "iphlp_bus_tests";
+        char* argv[] = {name, nullptr};
+        std::optional<QCoreApplication> app;
+        if (c.Application)
+            app.emplace(argc, argv);
+        QDBusConnection service = QDBusConnection::connectToBus(
+            QString::fromStdString(bus.Address()), QString::fromLatin1(c.Service));
+        CSilentObject silent;
+        ASSERT_TRUE(service.registerService(QString::fromLatin1(c.Service)));
+        ASSERT_TRUE(
+            service.registerVirtualObject(QStringLiteral("/"), &silent, QDBusConnection::SubPath));
+        int served = 0;
+        QTimer tick;
+        if (app)
+        {
+            QObject::connect(&tick, &QTimer::timeout, [&] { ++served; });
+            tick.start(50);
+        }
+
+        const auto ask = [&]
+        {
+            return LiveSystemBus()->Call(
+                QDBusMessage::createMethodCall(QString::fromLatin1(c.Service), QStringLiteral("/"),
+                                               QStringLiteral("org.example.Silent"),
+                                               QStringLiteral("Ask")),
+                DBUS_READ_LIMIT);
+        };
+        const auto start = std::chrono::steady_clock::now();
+        const auto first = ask();
+        const auto waited = std::chrono::steady_clock::now() - start;
+        ASSERT_FALSE(first.Ok());
+        EXPECT_EQ(first.Error(), static_cast<DWORD>(ERROR_TIMEOUT));
+        EXPECT_GE(waited, DBUS_READ_LIMIT - Milliseconds(100));
+        EXPECT_LT(waited, DBUS_READ_LIMIT + Milliseconds(1000)) << "the read outlasted its bound";
+        if (app)
+        {
+            EXPECT_GE(served, 5) << "the window's events waited for the read";
+        }
+
+        // A service that let a read time out is not waited for again soon.
+        const auto again = std::chrono::steady_clock::now();
+        const auto second = ask();
+        EXPECT_FALSE(second.Ok());
+        EXPECT_LT(std::chrono::steady_clock::now() - again, DBUS_READ_LIMIT / 2);
+
+        service.unregisterObject(QStringLiteral("/"));
+        QDBusConnection::disconnectFromBus(QString::fromLatin1(c.Service));
+    }
 }
 
 } // namespace
