@@ -193,4 +193,32 @@ TEST(BusQuestions, SilentServiceHoldsAReadNoLongerThanItsBound)
     }
 }
 
+TEST(BusQuestions, AnsweredReadEndsWhenTheReplyComes)
+{
+    const CPrivateBus& bus = SharedBus();
+    if (bus.Address().empty())
+        GTEST_SKIP() << "no dbus-daemon to start a private bus";
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.Address().c_str(), 1);
+
+    for (const bool application : {false, true})
+    {
+        SCOPED_TRACE(application ? "from the application's thread" : "no application");
+        int argc = 1;
+        char name[] = "iphlp_bus_tests";
+        char* argv[] = {name, nullptr};
+        std::optional<QCoreApplication> app;
+        if (application)
+            app.emplace(argc, argv);
+        const auto start = std::chrono::steady_clock::now();
+        const auto id = LiveSystemBus()->Call(
+            QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")),
+            DBUS_READ_LIMIT);
+        EXPECT_TRUE(id.Ok());
+        // A wait the reply did not end would last until the bound.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, DBUS_READ_LIMIT / 2);
+    }
+}
+
 } // namespace
