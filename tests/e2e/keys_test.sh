@@ -5,19 +5,14 @@
 # Release then changes nothing.
 # usage: keys_test.sh PATH_TO_QUORVEL ARTIFACT_DIR
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-app=$(realpath "${1:?usage: keys_test.sh QUORVEL ARTIFACT_DIR}")
-artifacts=${2:?usage: keys_test.sh QUORVEL ARTIFACT_DIR}
-mkdir -p "$artifacts"
-artifacts=$(realpath "$artifacts")
 # shellcheck source-path=SCRIPTDIR source=../netns/lib.sh
-. "$here/../netns/lib.sh"
+. "$(dirname "$0")/../netns/lib.sh"
+app=$(qv_built "${1:?usage: keys_test.sh QUORVEL ARTIFACT_DIR}")
+artifacts=$(qv_artifacts "${2:?usage: keys_test.sh QUORVEL ARTIFACT_DIR}")
 qv_init
 
-qv_add_pair 0
-server_start 0
-dhcpcd_start vc0 || fail "dhcpcd got no lease on vc0"
-wait_for_address vc0 5 "$(qv_net 0)." || fail "vc0 has no address"
+qv_served_pairs 0
+qv_leased dhcpcd 0
 
 qv_desktop_start
 x() { DISPLAY=$QV_DISPLAY "$@"; }

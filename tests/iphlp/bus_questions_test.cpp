@@ -1,13 +1,14 @@
 // One dialog start asks each daemon on the system bus once: the host read that follows the
-// adapter read answers from the same view of the DHCP clients. Its own program, so that the
+// adapter read answers from the same view of the DHCP clients. A service that takes a read
+// and never answers holds it no longer than the read's bound. Its own program, so that the
 // layer's bus connection is made to a private bus this test starts, on which neither
 // NetworkManager nor networkd runs: the bus daemon answers each question for them, and every
 // answer still counts as a round trip.
 #include "api/linux_backend.h"
 #include "system/dbus_call.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QTimer>
+#include <QCoreApplication>
+#include <QTimer>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusVirtualObject>
 
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -77,9 +79,16 @@ private:
     pid_t m_pid = -1;
 };
 
+// One bus for the whole program: the layer keeps its one connection for the process.
+const CPrivateBus& SharedBus()
+{
+    static const CPrivateBus bus;
+    return bus;
+}
+
 TEST(BusQuestions, OneDialogStartAsksEachBusDaemonOnce)
 {
-    const CPrivateBus bus;
+    const CPrivateBus& bus = SharedBus();
     if (bus.Address().empty())
         GTEST_SKIP() << "no dbus-daemon to start a private bus";
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.Address().c_str(), 1);
@@ -124,7 +133,7 @@ private:
 
 TEST(StuckService, ActionsEndInTheirBoundWithTheWindowPaintingReadsInTheirs)
 {
-    const CPrivateBus bus;
+    const CPrivateBus& bus = SharedBus();
     if (bus.Address().empty())
         GTEST_SKIP() << "no dbus-daemon to start a private bus";
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.Address().c_str(), 1);
@@ -178,6 +187,113 @@ TEST(StuckService, ActionsEndInTheirBoundWithTheWindowPaintingReadsInTheirs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(stuck.Calls(), 2) << "the stuck service was asked again";
     own.unregisterService(service);
+}
+
+// Takes every call made to it and never answers.
+class CSilentObject : public QDBusVirtualObject
+{
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
+};
+
+TEST(BusQuestions, SilentServiceHoldsAReadNoLongerThanItsBound)
+{
+    const CPrivateBus& bus = SharedBus();
+    if (bus.Address().empty())
+        GTEST_SKIP() << "no dbus-daemon to start a private bus";
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.Address().c_str(), 1);
+
+    struct SCase
+    {
+        const char* What;
+        const char* Service;
+        bool Application; // asked from a window program's thread, which must keep serving
+    };
+    const SCase cases[] = {
+        {"no application", "org.example.SilentOne", false},
+        {"from the application's thread", "org.example.SilentTwo", true},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        int argc = 1;
+        char name[] = "iphlp_bus_tests";
+        char* argv[] = {name, nullptr};
+        std::optional<QCoreApplication> app;
+        if (c.Application)
+            app.emplace(argc, argv);
+        QDBusConnection service = QDBusConnection::connectToBus(
+            QString::fromStdString(bus.Address()), QString::fromLatin1(c.Service));
+        CSilentObject silent;
+        ASSERT_TRUE(service.registerService(QString::fromLatin1(c.Service)));
+        ASSERT_TRUE(
+            service.registerVirtualObject(QStringLiteral("/"), &silent, QDBusConnection::SubPath));
+        int served = 0;
+        QTimer tick;
+        if (app)
+        {
+            QObject::connect(&tick, &QTimer::timeout, [&] { ++served; });
+            tick.start(50);
+        }
+
+        const auto ask = [&]
+        {
+            return LiveSystemBus()->Call(
+                QDBusMessage::createMethodCall(QString::fromLatin1(c.Service), QStringLiteral("/"),
+                                               QStringLiteral("org.example.Silent"),
+                                               QStringLiteral("Ask")),
+                DBUS_READ_LIMIT);
+        };
+        const auto start = std::chrono::steady_clock::now();
+        const auto first = ask();
+        const auto waited = std::chrono::steady_clock::now() - start;
+        ASSERT_FALSE(first.Ok());
+        EXPECT_EQ(first.Error(), static_cast<DWORD>(ERROR_TIMEOUT));
+        EXPECT_GE(waited, DBUS_READ_LIMIT - Milliseconds(100));
+        EXPECT_LT(waited, DBUS_READ_LIMIT + Milliseconds(1000)) << "the read outlasted its bound";
+        if (app)
+        {
+            EXPECT_GE(served, 5) << "the window's events waited for the read";
+        }
+
+        // A service that let a read time out is not waited for again soon.
+        const auto again = std::chrono::steady_clock::now();
+        const auto second = ask();
+        EXPECT_FALSE(second.Ok());
+        EXPECT_LT(std::chrono::steady_clock::now() - again, DBUS_READ_LIMIT / 2);
+
+        service.unregisterObject(QStringLiteral("/"));
+        QDBusConnection::disconnectFromBus(QString::fromLatin1(c.Service));
+    }
+}
+
+TEST(BusQuestions, AnsweredReadEndsWhenTheReplyComes)
+{
+    const CPrivateBus& bus = SharedBus();
+    if (bus.Address().empty())
+        GTEST_SKIP() << "no dbus-daemon to start a private bus";
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.Address().c_str(), 1);
+
+    for (const bool application : {false, true})
+    {
+        SCOPED_TRACE(application ? "from the application's thread" : "no application");
+        int argc = 1;
+        char name[] = "iphlp_bus_tests";
+        char* argv[] = {name, nullptr};
+        std::optional<QCoreApplication> app;
+        if (application)
+            app.emplace(argc, argv);
+        const auto start = std::chrono::steady_clock::now();
+        const auto id = LiveSystemBus()->Call(
+            QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")),
+            DBUS_READ_LIMIT);
+        EXPECT_TRUE(id.Ok());
+        // A wait the reply did not end would last until the bound.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, DBUS_READ_LIMIT / 2);
+    }
 }
 
 } // namespace

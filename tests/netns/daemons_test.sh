@@ -10,21 +10,16 @@
 # usage: daemons_test.sh PATH_TO_IPHLP_DUMP NM_CACHE
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-dump=${1:?usage: daemons_test.sh PATH_TO_IPHLP_DUMP NM_CACHE}
 # shellcheck source=lib.sh
 . "$here/lib.sh"
-need_built "$dump"
-dump=$(realpath "$dump")
+dump=$(qv_built "${1:?usage: daemons_test.sh PATH_TO_IPHLP_DUMP NM_CACHE}")
 # shellcheck source=daemons.sh
 . "$here/daemons.sh"
 QV_NM_CACHE=${2:?usage: daemons_test.sh PATH_TO_IPHLP_DUMP NM_CACHE}
 qv_init
 mkdir -p "$QV_NM_CACHE"
 
-for n in 3 4; do
-	qv_add_pair "$n"
-	server_start "$n"
-done
+qv_served_pairs 3 4
 qv_bus_start
 networkd_start vc3
 nm_start vc4

@@ -11,23 +11,17 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 usage="usage: desktop_test.sh PATH_TO_IPHLP_DUMP PATH_TO_HELPER NM_CACHE"
-dump=${1:?$usage}
-helper=${2:?$usage}
 # shellcheck source=lib.sh
 . "$here/lib.sh"
-need_built "$dump" "$helper"
-dump=$(realpath "$dump")
-helper=$(realpath "$helper")
+dump=$(qv_built "${1:?$usage}")
+helper=$(qv_built "${2:?$usage}")
 # shellcheck source=daemons.sh
 . "$here/daemons.sh"
 QV_NM_CACHE=${3:?$usage}
 [ -u /usr/bin/pkexec ] || fail "pkexec is not installed set-uid (scripts/deps.sh installs it)"
 qv_init
 
-qv_add_pair 1
-qv_add_pair 3
-qv_add_pair 4
-for n in 1 3 4; do server_start "$n"; done
+qv_served_pairs 1 3 4
 qv_bus_start
 dhcpcd_start vc1 || fail "dhcpcd got no lease on vc1"
 networkd_start vc3

@@ -3,23 +3,15 @@
 # a private X server with a window manager. Keeps a screenshot of each adapter's details.
 # usage: dialog_test.sh PATH_TO_QUORVEL ARTIFACT_DIR
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-app=$(realpath "${1:?usage: dialog_test.sh QUORVEL ARTIFACT_DIR}")
-artifacts=${2:?usage: dialog_test.sh QUORVEL ARTIFACT_DIR}
-mkdir -p "$artifacts"
-artifacts=$(realpath "$artifacts")
 # shellcheck source=lib.sh
-. "$here/lib.sh"
+. "$(dirname "$0")/lib.sh"
+app=$(qv_built "${1:?usage: dialog_test.sh QUORVEL ARTIFACT_DIR}")
+artifacts=$(qv_artifacts "${2:?usage: dialog_test.sh QUORVEL ARTIFACT_DIR}")
 qv_init
 
-qv_add_pair 0
-qv_add_pair 1
-server_start 0
-server_start 1
-dhclient_start vc0 || fail "dhclient got no lease on vc0"
-dhcpcd_start vc1 || fail "dhcpcd got no lease on vc1"
-wait_for_address vc0 5 "$(qv_net 0)." || fail "vc0 has no address"
-wait_for_address vc1 5 "$(qv_net 1)." || fail "vc1 has no address"
+qv_served_pairs 0 1
+qv_leased dhclient 0
+qv_leased dhcpcd 1
 
 qv_desktop_start
 # As a desktop user would start it: not root.

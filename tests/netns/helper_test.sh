@@ -4,18 +4,13 @@
 # "renew IFINDEX" renews and does nothing else; "release IFINDEX" releases.
 # usage: helper_test.sh PATH_TO_QUORVEL_DHCP_HELPER
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-helper=${1:?usage: helper_test.sh PATH_TO_QUORVEL_DHCP_HELPER}
 # shellcheck source=lib.sh
-. "$here/lib.sh"
-need_built "$helper"
-helper=$(realpath "$helper")
+. "$(dirname "$0")/lib.sh"
+helper=$(qv_built "${1:?usage: helper_test.sh PATH_TO_QUORVEL_DHCP_HELPER}")
 qv_init
 
-qv_add_pair 1
-server_start 1
-dhcpcd_start vc1 || fail "dhcpcd got no lease on vc1"
-wait_for_address vc1 5 "$(qv_net 1)." || fail "vc1 has no address"
+qv_served_pairs 1
+qv_leased dhcpcd 1
 idx=$(qv_ifindex vc1)
 addr=$(qv_client_addr vc1)
 daemon=$(cat "$QV_C_RUN/dhcpcd/vc1-4.pid")

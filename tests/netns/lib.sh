@@ -58,6 +58,21 @@ qv_ns_pids() {
 	done
 }
 
+# --- a test script's arguments -----------------------------------------------
+
+# A program the build makes, by its absolute path (the tests run it inside the client
+# host, from another folder); its absence is a broken build.
+qv_built() { # PATH
+	need_built "$1"
+	realpath "$1"
+}
+
+# The folder a test keeps its screenshots in, made, by its absolute path.
+qv_artifacts() { # DIR
+	mkdir -p "$1"
+	realpath "$1"
+}
+
 # --- set-up and tear-down ----------------------------------------------------
 
 qv_require() {
@@ -332,6 +347,15 @@ server_wait_log() { # N EXTENDED_REGEX TIMEOUT
 	return 1
 }
 
+# Pairs N... (as qv_add_pair makes them), each with its DHCP server running.
+qv_served_pairs() { # N...
+	local n
+	for n in "$@"; do
+		qv_add_pair "$n"
+		server_start "$n"
+	done
+}
+
 # --- DHCP clients --------------------------------------------------------
 
 # The client's command returns when the daemon has forked; the daemon writes
@@ -394,6 +418,14 @@ dhcpcd_run() { # IFACE DHCPCD_OPTION...
 	local ifc=$1
 	shift
 	in_client timeout 40 dhcpcd -4 "$@" -- "$ifc"
+}
+
+# Pair N's link leased by CLIENT (dhclient or dhcpcd) with the address in place.
+qv_leased() { # CLIENT N
+	local ifc
+	ifc=$(qv_client_if "$2")
+	"$1_start" "$ifc" || fail "$1 got no lease on $ifc"
+	wait_for_address "$ifc" 5 "$(qv_net "$2")." || fail "$ifc has no address"
 }
 
 # --- X display -------------------------------------------------------------

@@ -4,17 +4,12 @@
 # acts on it alone; a Renew that cannot bring the lease back says so within its bound.
 # usage: manager_test.sh PATH_TO_IPHLP_DUMP
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-dump=${1:?usage: manager_test.sh PATH_TO_IPHLP_DUMP}
 # shellcheck source=lib.sh
-. "$here/lib.sh"
-need_built "$dump"
-dump=$(realpath "$dump")
+. "$(dirname "$0")/lib.sh"
+dump=$(qv_built "${1:?usage: manager_test.sh PATH_TO_IPHLP_DUMP}")
 qv_init
 
-qv_add_pair 0
-qv_add_pair 1
-for n in 0 1; do server_start "$n"; done
+qv_served_pairs 0 1
 # --nodev: udev does not see links in the test's namespaces, and a manager waits for it.
 in_client timeout 60 dhcpcd -4 -b --nodev -f "$QV_RUN/dhcpcd.conf" \
 	>>"$QV_RUN/dhcpcd.manager.log" 2>&1 || fail "dhcpcd manager did not start"

@@ -11,10 +11,7 @@ slow=${2:-}
 . "$here/lib.sh"
 qv_init
 
-qv_add_pair 0
-qv_add_pair 1
-server_start 0
-server_start 1
+qv_served_pairs 0 1
 
 declare -A samples
 since() { awk -v a="$1" -v b="$(qv_now)" 'BEGIN { printf "%.3f", b - a }'; }

@@ -9,18 +9,13 @@
 # usage: read_test.sh PATH_TO_IPHLP_DUMP
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-dump=${1:?usage: read_test.sh PATH_TO_IPHLP_DUMP}
 # shellcheck source=lib.sh
 . "$here/lib.sh"
-need_built "$dump"
-dump=$(realpath "$dump")
+dump=$(qv_built "${1:?usage: read_test.sh PATH_TO_IPHLP_DUMP}")
 qv_init
 
-qv_add_pair 0
-qv_add_pair 1
+qv_served_pairs 0 1
 qv_add_pair 2
-server_start 0
-server_start 1
 ip -n "$QV_CNS" addr add 192.168.79.10/24 dev vc2
 # The opposite of the machine's setting: a value read from the wrong namespace shows.
 routing=$((1 - $(cat /proc/sys/net/ipv4/ip_forward)))

@@ -3,19 +3,14 @@
 # dhcpcd leases in a client host; screenshots of the address gone and back.
 # usage: release_dialog_test.sh PATH_TO_QUORVEL ARTIFACT_DIR
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-app=$(realpath "${1:?usage: release_dialog_test.sh QUORVEL ARTIFACT_DIR}")
-artifacts=${2:?usage: release_dialog_test.sh QUORVEL ARTIFACT_DIR}
-mkdir -p "$artifacts"
-artifacts=$(realpath "$artifacts")
 # shellcheck source=lib.sh
-. "$here/lib.sh"
+. "$(dirname "$0")/lib.sh"
+app=$(qv_built "${1:?usage: release_dialog_test.sh QUORVEL ARTIFACT_DIR}")
+artifacts=$(qv_artifacts "${2:?usage: release_dialog_test.sh QUORVEL ARTIFACT_DIR}")
 qv_init
 
-qv_add_pair 0
-server_start 0
-dhcpcd_start vc0 || fail "dhcpcd got no lease on vc0"
-wait_for_address vc0 5 "$(qv_net 0)." || fail "vc0 has no address"
+qv_served_pairs 0
+qv_leased dhcpcd 0
 first=$(qv_client_addr vc0)
 
 qv_desktop_start

@@ -6,18 +6,14 @@
 #   -r   dhcpcd on a link named "-r"     -d3  dhclient with no interface names, last
 # usage: release_test.sh PATH_TO_IPHLP_DUMP
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-dump=${1:?usage: release_test.sh PATH_TO_IPHLP_DUMP}
 # shellcheck source=lib.sh
-. "$here/lib.sh"
-need_built "$dump"
-dump=$(realpath "$dump")
+. "$(dirname "$0")/lib.sh"
+dump=$(qv_built "${1:?usage: release_test.sh PATH_TO_IPHLP_DUMP}")
 qv_init
 
-qv_add_pair 0
-qv_add_pair 1
+qv_served_pairs 0 1
 qv_add_pair 2 -r
-for n in 0 1 2; do server_start "$n"; done
+server_start 2
 dhclient_start vc0 || fail "dhclient got no lease on vc0"
 dhcpcd_start vc1 || fail "dhcpcd got no lease on vc1"
 dhcpcd_start -r || fail "dhcpcd got no lease on -r"

@@ -8,21 +8,15 @@
 # user's script.
 # usage: trust_test.sh PATH_TO_IPHLP_DUMP PATH_TO_QUORVEL_DHCP_HELPER
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-dump=${1:?usage: trust_test.sh PATH_TO_IPHLP_DUMP PATH_TO_QUORVEL_DHCP_HELPER}
-helper=${2:?usage: trust_test.sh PATH_TO_IPHLP_DUMP PATH_TO_QUORVEL_DHCP_HELPER}
-for built in "$dump" "$helper"; do
-	[ -x "$built" ] || { echo "SKIP: $built not built"; exit 77; }
-done
-dump=$(realpath "$dump")
-helper=$(realpath "$helper")
+usage="usage: trust_test.sh PATH_TO_IPHLP_DUMP PATH_TO_QUORVEL_DHCP_HELPER"
 # shellcheck source=lib.sh
-. "$here/lib.sh"
+. "$(dirname "$0")/lib.sh"
+dump=$(qv_built "${1:?$usage}")
+helper=$(qv_built "${2:?$usage}")
 command -v cc >/dev/null || fail "no C compiler for the fake client (scripts/deps.sh installs g++)"
 qv_init
 
-qv_add_pair 0
-server_start 0
+qv_served_pairs 0
 idx=$(qv_ifindex vc0)
 
 status=0

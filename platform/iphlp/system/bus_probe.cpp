@@ -118,9 +118,13 @@ EBusProbe ProbeBus(const std::string& socketPath, Milliseconds limit)
     std::string answer;
     bool authenticated = false;
     bool failed = false;
+    // Readable, and writable while something is left to send.
+    const auto watch = [&] {
+        return pollfd{fd.Get(), static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0};
+    };
     const auto step = [&]
     {
-        pollfd entry{fd.Get(), static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0};
+        pollfd entry = watch();
         if (::poll(&entry, 1, 0) < 0)
             return failed = true;
         if (!pending.empty() && (entry.revents & POLLOUT))
@@ -154,7 +158,7 @@ EBusProbe ProbeBus(const std::string& socketPath, Milliseconds limit)
         // Any whole message header back (the reply to Hello, or an error) is an answer.
         return answer.size() >= 16;
     };
-    if (!WaitUntil(step, limit))
+    if (!WaitUntil(step, limit, watch))
         return EBusProbe::Silent;
     return failed ? EBusProbe::Silent : EBusProbe::Answers;
 }

@@ -6,7 +6,6 @@
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMetaType>
-#include <QtDBus/QDBusPendingCall>
 #include <QtDBus/QDBusObjectPath>
 #include <QtDBus/QDBusVariant>
 
@@ -334,23 +333,11 @@ public:
         // Polkit may ask the desktop user before the daemon answers.
         message.setInteractiveAuthorizationAllowed(true);
         ++g_roundTrips;
-        // A read answers from the daemon's memory within its short bound and is waited for
-        // directly: the wait loop's polling would add its slice to every read of a dialog
-        // that reads several. An action may wait on polkit asking for a password: its reply
-        // comes in on the bus connection's own thread while the caller's thread waits in the
-        // wait loop, so that a window keeps painting.
-        const int timeout = static_cast<int>(limit.count());
-        bool answered = true;
+        // Reads and actions alike wait in the wait loop: a read's reply ends the wait the
+        // moment it comes; an action's may wait on polkit asking for a password while the
+        // window keeps painting.
         QDBusMessage reply;
-        if (read)
-            reply = bus.call(message, QDBus::Block, timeout);
-        else
-        {
-            const QDBusPendingCall pending = bus.asyncCall(message, timeout);
-            answered = WaitUntil([&] { return pending.isFinished(); }, limit);
-            if (answered)
-                reply = pending.reply();
-        }
+        const bool answered = WaitForReply(bus, message, limit, reply);
         if (reply.type() != QDBusMessage::ReplyMessage)
         {
             const DWORD error = answered ? ErrorFromDbus(reply.errorName()) : ERROR_TIMEOUT;

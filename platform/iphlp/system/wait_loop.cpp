@@ -3,25 +3,42 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusPendingCallWatcher>
+
+#include <poll.h>
 
 #include <thread>
 
 namespace
 {
 
-void Pause(Milliseconds slice)
+// Events are only for the thread that owns the application object.
+bool InApplicationThread()
 {
-    // Events are only for the thread that owns the application object.
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app && app->thread() == QThread::currentThread())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents,
-                                        static_cast<int>(slice.count()));
-    std::this_thread::sleep_for(slice);
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
 }
 
-} // namespace
+// Serves the window, then sleeps for the slice, or until the watched descriptor is ready.
+void Pause(Milliseconds slice, const std::function<pollfd()>* watch)
+{
+    if (InApplicationThread())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents,
+                                        static_cast<int>(slice.count()));
+    if (!watch)
+    {
+        std::this_thread::sleep_for(slice);
+        return;
+    }
+    pollfd ready = (*watch)();
+    ::poll(&ready, 1, static_cast<int>(slice.count()));
+}
 
-bool WaitUntil(const std::function<bool()>& done, Milliseconds limit)
+bool Wait(const std::function<bool()>& done, Milliseconds limit,
+          const std::function<pollfd()>* watch)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + limit;
@@ -30,7 +47,45 @@ bool WaitUntil(const std::function<bool()>& done, Milliseconds limit)
         const auto left = std::chrono::duration_cast<Milliseconds>(deadline - Clock::now());
         if (left <= Milliseconds::zero())
             return done();
-        Pause(std::min(left, POLL_EVERY));
+        Pause(std::min(left, POLL_EVERY), watch);
     }
+    return true;
+}
+
+} // namespace
+
+bool WaitUntil(const std::function<bool()>& done, Milliseconds limit)
+{
+    return Wait(done, limit, nullptr);
+}
+
+bool WaitUntil(const std::function<bool()>& done, Milliseconds limit,
+               const std::function<pollfd()>& watch)
+{
+    return Wait(done, limit, &watch);
+}
+
+bool WaitForReply(QDBusConnection& bus, const QDBusMessage& call, Milliseconds limit,
+                  QDBusMessage& reply)
+{
+    QDBusPendingCall pending = bus.asyncCall(call, static_cast<int>(limit.count()));
+    if (InApplicationThread())
+    {
+        // The watcher hears of the reply on the bus connection's own thread and posts it to
+        // this one, which wakes the event loop below; the timer does the same at the limit.
+        const QDBusPendingCallWatcher watcher(pending);
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        deadline.setTimerType(Qt::PreciseTimer);
+        deadline.start(limit);
+        while (!pending.isFinished() && deadline.isActive())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                            QEventLoop::WaitForMoreEvents);
+    }
+    else
+        pending.waitForFinished();
+    if (!pending.isFinished())
+        return false;
+    reply = pending.reply();
     return true;
 }

@@ -50,7 +50,8 @@ bool ReadExactly(int fd, void* buffer, std::size_t size)
     while (size > 0)
     {
         pollfd ready{fd, POLLIN, 0};
-        if (!WaitUntil([&] { return ::poll(&ready, 1, 0) > 0; }, SOCKET_ANSWER_LIMIT))
+        if (!WaitUntil([&] { return ::poll(&ready, 1, 0) > 0; }, SOCKET_ANSWER_LIMIT,
+                       [&] { return ready; }))
             return false;
         const ssize_t n = ::read(fd, bytes, size);
         if (n <= 0)
