@@ -22,6 +22,9 @@ inline constexpr Milliseconds DUMP_LIMIT{2000};
 inline constexpr Milliseconds SOCKET_ANSWER_LIMIT{2000};
 // A dhcpcd started again goes to the background once bound; its lease file follows at once.
 inline constexpr Milliseconds RESTART_LEASE_LIMIT{500};
+// A dhcpcd manager acts on a command of its control socket at once, or has dropped it (dhcpcd
+// 9.4's control proxy takes one command in a manager's life).
+inline constexpr Milliseconds MANAGER_ANSWER_LIMIT{1000};
 // A daemon that just bound, or is still running its hooks, lets a renew signal pass:
 // asked again this often while no new lease comes.
 inline constexpr Milliseconds ASK_AGAIN_AFTER{1000};

@@ -14,6 +14,9 @@
 // Where dhcpcd is installed.
 inline const std::vector<std::string> DHCPCD_PATHS = {"/usr/sbin/dhcpcd", "/sbin/dhcpcd"};
 
+// A manager's pid file.
+inline constexpr std::string_view DHCPCD_MANAGER_PID_FILE = "/run/dhcpcd/pid";
+
 // Where dhcpcd keeps the lease of a link.
 std::string DhcpcdLeaseFile(std::string_view name);
 
@@ -36,10 +39,19 @@ private:
     std::optional<SDhcpcdDaemon> DaemonFor(const SDhcpLink& link) const;
     DWORD RenewRunning(const SDhcpLink& link, const SDhcpcdDaemon& daemon);
     DWORD Restart(const SDhcpLink& link, const std::vector<std::string>& command);
+    // How the daemon is started again, with what the layer may keep of how it was started.
+    std::vector<std::string> StartCommand(const std::string& program, const SDhcpcdDaemon& daemon,
+                                          const SDhcpLink& link) const;
+    // A manager takes one command on its control socket in its life (dhcpcd 9.4): the one
+    // that no longer listens is stopped and started again, as its service would start it,
+    // off every link the layer released but the one asked for.
+    DWORD RestartManager(const SDhcpcdDaemon& daemon, const std::vector<std::string>& command,
+                         const SDhcpLink& link);
     // The lease as the daemon tells any user, for when its file is not readable.
     std::optional<SDhcpLease> LeaseFromDaemon(const SDhcpLink& link, std::int64_t written) const;
 
     const CSystemFiles& m_files;
+    const CProcessTable& m_processes;
     CProgramRunner& m_programs;
     CReleasedLinks& m_released;
     std::unordered_map<std::string, SDhcpcdDaemon> m_running; // links with a daemon of their own
