@@ -45,6 +45,7 @@ CDhclient::DaemonFromArguments(const std::vector<std::string>& arguments)
         const std::string& argument = arguments[i];
         if (argument == "-r" || argument == "-x" || argument == "-6" || argument == "--version")
             return std::nullopt;
+        daemon.Foreground = daemon.Foreground || argument == "-d";
         if (DhclientTakesValue(argument))
         {
             // A relative path named the folder dhclient started in; that is not known here.

@@ -32,6 +32,9 @@ public:
         std::vector<std::string> Arguments;  // as started, program first
         std::vector<std::string> Interfaces; // none: every broadcast link
         std::string LeaseFile;
+        // Started with -d: it stays in the foreground of whoever started it, a service
+        // manager that starts it again when it ends, or stops watching when it ends well.
+        bool Foreground = false;
     };
     // What a dhclient command line says; nullopt for one-shot commands (-r, -x) and DHCPv6.
     static std::optional<SDaemon> DaemonFromArguments(const std::vector<std::string>& arguments);
