@@ -118,6 +118,20 @@ manager_fresh() {
 	wait_written_since "$lease1" "$t" || fail "the manager wrote no lease for vc1"
 	sleep 2 # a daemon that just bound lets a command pass
 }
+# Starting Python in the client host, taken off the direct times as entering it is.
+pyentry=0
+for _ in 1 2 3 4 5; do
+	t=$EPOCHREALTIME
+	in_client python3 -c pass
+	pyentry=$(ms_since "$t")
+done
+wait_gone() { # FILE
+	for _ in $(seq 2000); do
+		[ -e "$1" ] || return 0
+		sleep 0.005
+	done
+	return 1
+}
 ctl() { # ARG...: the layer's message on the manager's socket
 	in_client python3 -c 'import socket, sys
 s = socket.socket(socket.AF_UNIX)
@@ -132,8 +146,8 @@ for _ in $(seq "$rounds"); do
 	manager_fresh
 	t=$EPOCHREALTIME
 	ctl dhcpcd -k -- vc1
-	poll 5 qv_has_no_address vc1 || fail "the manager did not release vc1"
-	record manager.release.direct "$(ms_since "$t" "$entry")"
+	wait_gone "$lease1" && qv_has_no_address vc1 || fail "the manager did not release vc1"
+	record manager.release.direct "$(ms_since "$t" "$pyentry")"
 	t=$EPOCHREALTIME
 	manager_stop
 	manager_start
@@ -143,7 +157,7 @@ for _ in $(seq "$rounds"); do
 	t=$EPOCHREALTIME
 	ctl dhcpcd -N -- vc1
 	wait_written_since "$lease1" "$t" || fail "the manager did not renew vc1"
-	record manager.renew.direct "$(ms_since "$t" "$entry")"
+	record manager.renew.direct "$(ms_since "$t" "$pyentry")"
 done
 manager_stop
 
@@ -156,4 +170,4 @@ for action in dhclient.release dhclient.renew dhclient.start dhcpcd.release dhcp
 	awk -v a="$action" -v l="$l" -v d="$d" 'BEGIN {
 		printf "%-30s %10.1f %10.1f %7.2f  %s\n", a, l, d, l / d, (l <= 1.1 * d + 50) ? "met" : "MISSED" }'
 done
-echo "(start: renewal of a released link, which starts the client again; entering the client host costs ${entry} ms, taken off the direct times)"
+echo "(start: renewal of a released link, which starts the client again; entering the client host costs ${entry} ms, starting Python there ${pyentry} ms, taken off the direct times)"

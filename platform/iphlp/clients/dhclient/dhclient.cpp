@@ -61,7 +61,7 @@ CDhclient::DaemonFromArguments(const std::vector<std::string>& arguments)
 
 CDhclient::CDhclient(const CSystemAccess& access, const CProcessTable& processes,
                      CReleasedLinks& released)
-    : m_files(access.Files()), m_programs(access.Programs()), m_released(released)
+    : CLocalDhcpClient(access, released)
 {
     const CSystemFiles& files = m_files;
     const auto trusted = [&](const std::vector<std::string>& arguments)

@@ -55,8 +55,7 @@ std::vector<std::string> ArgumentsOf(const CProcessTable& processes, int pid)
 
 CDhcpcd::CDhcpcd(const CSystemAccess& access, const CProcessTable& processes,
                  CReleasedLinks& released)
-    : m_files(access.Files()), m_processes(processes), m_programs(access.Programs()),
-      m_released(released)
+    : CLocalDhcpClient(access, released), m_processes(processes)
 {
     const CSystemFiles& files = m_files;
     const std::string folder(RUN_FOLDER);

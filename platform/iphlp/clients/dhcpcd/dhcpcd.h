@@ -3,9 +3,8 @@
 // /var/lib/dhcpcd/IFACE.lease, obtained when the file was written.
 #pragma once
 
-#include "clients/dhcp_client.h"
+#include "clients/local_dhcp_client.h"
 #include "clients/dhcpcd/dhcpcd_commands.h"
-#include "clients/released_links.h"
 #include "system/process_table.h"
 
 #include <unordered_map>
@@ -20,7 +19,7 @@ inline constexpr std::string_view DHCPCD_MANAGER_PID_FILE = "/run/dhcpcd/pid";
 // Where dhcpcd keeps the lease of a link.
 std::string DhcpcdLeaseFile(std::string_view name);
 
-class CDhcpcd : public CDhcpClient
+class CDhcpcd : public CLocalDhcpClient
 {
 public:
     CDhcpcd(const CSystemAccess& access, const CProcessTable& processes, CReleasedLinks& released);
@@ -29,7 +28,6 @@ public:
     bool Manages(const SDhcpLink& link) const override;
     std::optional<SDhcpLease> Lease(const SDhcpLink& link) const override;
     std::optional<std::vector<std::string>> LeaseLinkNames() const override;
-    bool NeedsRoot() const override { return true; }
 
     DWORD Release(const SDhcpLink& link) override;
     DWORD Renew(const SDhcpLink& link) override;
@@ -50,10 +48,7 @@ private:
     // The lease as the daemon tells any user, for when its file is not readable.
     std::optional<SDhcpLease> LeaseFromDaemon(const SDhcpLink& link, std::int64_t written) const;
 
-    const CSystemFiles& m_files;
     const CProcessTable& m_processes;
-    CProgramRunner& m_programs;
-    CReleasedLinks& m_released;
     std::unordered_map<std::string, SDhcpcdDaemon> m_running; // links with a daemon of their own
     std::optional<SDhcpcdDaemon> m_manager;
     std::unordered_set<std::string> m_leases; // links with a lease file

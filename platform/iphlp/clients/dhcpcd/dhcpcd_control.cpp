@@ -210,7 +210,7 @@ DWORD CDhcpcd::RestartManager(const SDhcpcdDaemon& daemon, const std::vector<std
         {
             if (pid && m_programs.IsAlive(*pid))
             {
-                if (std::chrono::steady_clock::now() - asked > ASK_AGAIN_AFTER)
+                if (std::chrono::steady_clock::now() - asked > STOP_ASK_AGAIN_AFTER)
                 {
                     stop();
                     asked = std::chrono::steady_clock::now();
