@@ -118,12 +118,14 @@ manager_fresh() {
 	wait_written_since "$lease1" "$t" || fail "the manager wrote no lease for vc1"
 	sleep 2 # a daemon that just bound lets a command pass
 }
-# Starting Python in the client host, taken off the direct times as entering it is.
-pyentry=0
+# Starting Python in the client host, taken off the direct times as entering it is: the
+# quickest of five, as a busy machine makes some starts far slower.
+pyentry=
 for _ in 1 2 3 4 5; do
 	t=$EPOCHREALTIME
 	in_client python3 -c pass
-	pyentry=$(ms_since "$t")
+	p=$(ms_since "$t")
+	pyentry=$(awk -v a="${pyentry:-$p}" -v b="$p" 'BEGIN { print (b < a) ? b : a }')
 done
 wait_gone() { # FILE
 	for _ in $(seq 2000); do
