@@ -91,12 +91,85 @@ for _ in $(seq "$rounds"); do
 	sleep 2
 done
 
+# dhcpcd as one manager of both links (its service unit's shape). Its control socket takes one
+# command in a manager's life (dhcpcd 9.4), so every action starts from a manager that has
+# taken none, as the layer's own renewal leaves it; the direct actions send the layer's
+# messages on the socket and poll as a caller must.
+in_client dhclient -x "${dhc[@]}" >/dev/null 2>&1 || true
+in_client dhcpcd -4 -x -- vc1 >/dev/null 2>&1 || true
+wait_no_address vc1 5 || true
+manager=(dhcpcd -4 -b --nodev -f "$QV_RUN/dhcpcd.conf" -o netbios_name_servers -o netbios_node_type -o netbios_scope)
+manager_stop() {
+	local pid
+	pid=$(cat "$QV_C_RUN/dhcpcd/pid" 2>/dev/null) || return 0
+	while ! proc_gone "$pid" || [ -e "$QV_C_RUN/dhcpcd/sock" ]; do
+		kill -TERM "$pid" 2>/dev/null || true
+		sleep 0.01
+	done
+}
+manager_start() {
+	in_client "${manager[@]}" >>"$QV_RUN/bench.manager.log" 2>&1 || fail "no manager"
+	poll 5 test -S "$QV_C_RUN/dhcpcd/sock" || fail "the manager made no socket"
+}
+manager_fresh() {
+	manager_stop
+	t=$EPOCHREALTIME
+	manager_start
+	wait_written_since "$lease1" "$t" || fail "the manager wrote no lease for vc1"
+	sleep 2 # a daemon that just bound lets a command pass
+}
+# Starting Python in the client host, taken off the direct times as entering it is: the
+# quickest of five, as a busy machine makes some starts far slower.
+pyentry=
+for _ in 1 2 3 4 5; do
+	t=$EPOCHREALTIME
+	in_client python3 -c pass
+	p=$(ms_since "$t")
+	pyentry=$(awk -v a="${pyentry:-$p}" -v b="$p" 'BEGIN { print (b < a) ? b : a }')
+done
+wait_gone() { # FILE
+	for _ in $(seq 2000); do
+		[ -e "$1" ] || return 0
+		sleep 0.005
+	done
+	return 1
+}
+ctl() { # ARG...: the layer's message on the manager's socket
+	in_client python3 -c 'import socket, sys
+s = socket.socket(socket.AF_UNIX)
+s.connect("/run/dhcpcd/sock")
+s.send(b"".join(a.encode() + b"\0" for a in sys.argv[1:]))' "$@"
+}
+for _ in $(seq "$rounds"); do
+	manager_fresh
+	layer manager.release.layer manager.start.layer -- --release "$i1" --renew "$i1"
+	sleep 2
+	layer manager.renew.layer -- --renew "$i1"
+	manager_fresh
+	t=$EPOCHREALTIME
+	ctl dhcpcd -k -- vc1
+	wait_gone "$lease1" && qv_has_no_address vc1 || fail "the manager did not release vc1"
+	record manager.release.direct "$(ms_since "$t" "$pyentry")"
+	t=$EPOCHREALTIME
+	manager_stop
+	manager_start
+	wait_written_since "$lease1" "$t" || fail "the new manager wrote no lease for vc1"
+	record manager.start.direct "$(ms_since "$t" "$(awk -v e="$entry" 'BEGIN { print 2 * e }')")"
+	sleep 2
+	t=$EPOCHREALTIME
+	ctl dhcpcd -N -- vc1
+	wait_written_since "$lease1" "$t" || fail "the manager did not renew vc1"
+	record manager.renew.direct "$(ms_since "$t" "$pyentry")"
+done
+manager_stop
+
 median() { sort -n "$QV_RUN/bench.$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 printf '%-30s %10s %10s %7s  %s\n' "action (median of $rounds)" "layer ms" "direct ms" ratio "goal <= 1.1x + 50 ms"
-for action in dhclient.release dhclient.renew dhclient.start dhcpcd.release dhcpcd.renew dhcpcd.start; do
+for action in dhclient.release dhclient.renew dhclient.start dhcpcd.release dhcpcd.renew dhcpcd.start \
+	manager.release manager.renew manager.start; do
 	l=$(median "$action.layer")
 	d=$(median "$action.direct")
 	awk -v a="$action" -v l="$l" -v d="$d" 'BEGIN {
 		printf "%-30s %10.1f %10.1f %7.2f  %s\n", a, l, d, l / d, (l <= 1.1 * d + 50) ? "met" : "MISSED" }'
 done
-echo "(start: renewal of a released link, which starts the client again; entering the client host costs ${entry} ms, taken off the direct times)"
+echo "(start: renewal of a released link, which starts the client again; entering the client host costs ${entry} ms, starting Python there ${pyentry} ms, taken off the direct times)"

@@ -209,6 +209,7 @@ TEST(DhclientArguments, InterfacesAndLeaseFile)
         bool Daemon;
         std::vector<std::string> Interfaces;
         std::string LeaseFile;
+        bool Foreground = false; // a service manager's: not asked
     };
     const SCase cases[] = {
         {{"dhclient", "-1", "-cf", "/x.conf", "vc0", "vc1"},
@@ -226,6 +227,15 @@ TEST(DhclientArguments, InterfacesAndLeaseFile)
          {"eth1"},
          "/var/lib/dhcp/dhclient.leases"},
         {{"dhclient"}, true, {}, "/var/lib/dhcp/dhclient.leases"},
+        {{"/sbin/dhclient", "-d", "-4", "-pf", "/run/dhclient.eth2.pid", "eth2"},
+         true,
+         {"eth2"},
+         "/var/lib/dhcp/dhclient.leases",
+         true},
+        {{"dhclient", "-df", "/var/lib/dhcp/d", "eth3"},
+         true,
+         {"eth3"},
+         "/var/lib/dhcp/dhclient.leases"},
         {{"dhclient", "-x", "eth0"}, false, {}, ""},
         {{"dhclient", "-6", "eth0"}, false, {}, ""},
     };
@@ -237,6 +247,7 @@ TEST(DhclientArguments, InterfacesAndLeaseFile)
             continue;
         EXPECT_EQ(daemon->Interfaces, c.Interfaces) << c.Arguments.back();
         EXPECT_EQ(daemon->LeaseFile, c.LeaseFile) << c.Arguments.back();
+        EXPECT_EQ(daemon->Foreground, c.Foreground) << c.Arguments.back();
     }
 }
 

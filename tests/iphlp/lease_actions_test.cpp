@@ -87,7 +87,12 @@ TEST(DhcpcdActions, ReleaseRunsTheToolAndRemembersHowToStartAgain)
         const auto entry = released.Find(VC0.Index, "vc0");
         ASSERT_TRUE(entry) << c.Name;
         EXPECT_EQ(entry->Client, "dhcpcd");
-        EXPECT_EQ(entry->Resume, (Command{DHCPCD, "-4", "--", "vc0"})) << c.Name;
+        // Its family, and the options its stored lease shows it asked for (its title no
+        // longer shows its command line).
+        EXPECT_EQ(entry->Resume, (Command{DHCPCD, "-4", "-o", "netbios_scope", "-o",
+                                          "netbios_node_type", "-o", "netbios_name_servers", "-o",
+                                          "domain_name", "-o", "domain_name_servers", "--", "vc0"}))
+            << c.Name;
     }
 }
 

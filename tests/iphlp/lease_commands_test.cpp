@@ -119,12 +119,67 @@ TEST(DhcpcdCommands, NameTheLinkAfterTheEndOfOptionsInTheDaemonsFamily)
     for (const SDhcpcdCase& c : DHCPCD_CASES)
     {
         EXPECT_EQ(DhcpcdRelease(DHCPCD, c.Daemon, c.Name), c.Release) << c.What;
-        EXPECT_EQ(DhcpcdStart(DHCPCD, c.Daemon.Family, "/etc/dhcpcd.conf", c.Name), c.Start)
-            << c.What;
+        SDhcpcdStart start;
+        start.Program = DHCPCD;
+        start.Family = c.Daemon.Family;
+        start.ConfigFile = "/etc/dhcpcd.conf";
+        EXPECT_EQ(DhcpcdStart(start, c.Name), c.Start) << c.What;
     }
     EXPECT_EQ(DhcpcdManagerRelease("-r"), (Args{"dhcpcd", "-k", "--", "-r"}));
-    EXPECT_EQ(DhcpcdRebindMessage("--help"), (Args{"dhcpcd", "-n", "--", "--help"}));
-    EXPECT_EQ(DhcpcdStart(DHCPCD, "-4", "", "eth0"), (Args{DHCPCD, "-4", "--", "eth0"}));
+    EXPECT_EQ(DhcpcdRenewMessage("--help"), (Args{"dhcpcd", "-N", "--", "--help"}));
+    SDhcpcdStart bare;
+    bare.Program = DHCPCD;
+    bare.Family = "-4";
+    EXPECT_EQ(DhcpcdStart(bare, "eth0"), (Args{DHCPCD, "-4", "--", "eth0"}));
+}
+
+TEST(DhcpcdCommands, RestartKeepsOnlyRequestableOptionNames)
+{
+    // What a command line asks for with "-o", as far as /proc still shows it.
+    const struct
+    {
+        Args CommandLine;
+        Args Kept;
+    } cases[] = {
+        {{"dhcpcd", "-4", "-o", "netbios_scope", "-o", "netbios_node_type", "eth0"},
+         {"netbios_scope", "netbios_node_type"}},
+        {{"dhcpcd", "-onetbios_scope", "--option=ntp_servers", "--option", "interface_mtu"},
+         {"netbios_scope", "ntp_servers", "interface_mtu"}},
+        {{"dhcpcd", "-o", "netbios_name_servers,netbios_scope, domain_name"},
+         {"netbios_name_servers", "netbios_scope", "domain_name"}},
+        {{"dhcpcd", "-o", "netbios_scope", "-o", "netbios_scope"}, {"netbios_scope"}},
+        // Paths, flags, unknown names and anything after the end of options never pass.
+        {{"dhcpcd", "-o", "/etc/shadow", "-o", "-x", "-o", "--script=/tmp/s", "-o", "vendor_x"},
+         {}},
+        {{"dhcpcd", "-o", "netbios_scope;rm", "-o", "../netbios_scope", "-o", ""}, {}},
+        {{"dhcpcd", "--", "-o", "netbios_scope"}, {}},
+        {{"dhcpcd", "-o"}, {}},
+        // The title dhcpcd gives itself shows none.
+        {{"dhcpcd: [manager] [ip4]                    "}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DhcpcdRequestedOptions(c.CommandLine), c.Kept) << c.CommandLine.back();
+
+    // A lease's options name what was asked for where the command line no longer does.
+    EXPECT_EQ(DhcpcdOptionsOfCodes({1, 3, 6, 44, 46, 47, 51, 54, 47, 224, 255}),
+              (Args{"domain_name_servers", "netbios_name_servers", "netbios_node_type",
+                    "netbios_scope"}));
+
+    SDhcpcdStart start;
+    start.Program = DHCPCD;
+    start.Family = "-4";
+    start.ConfigFile = "/etc/dhcpcd.conf";
+    start.Requested = {"netbios_scope", "--script=/tmp/s", "/etc/shadow", "ntp_servers"};
+    EXPECT_EQ(DhcpcdStart(start, "eth0"),
+              (Args{DHCPCD, "-4", "-f", "/etc/dhcpcd.conf", "-o", "netbios_scope", "-o",
+                    "ntp_servers", "--", "eth0"}));
+    start.NoDev = true;
+    EXPECT_EQ(DhcpcdManagerStart(start),
+              (Args{DHCPCD, "-b", "--nodev", "-4", "-f", "/etc/dhcpcd.conf", "-o", "netbios_scope",
+                    "-o", "ntp_servers"}));
+    // A released link stays off a manager started again, matched as its name alone.
+    EXPECT_EQ(DhcpcdDenyArguments({"eth0", "wl*", "a[1]", "b,c", "-r"}),
+              (Args{"-Z", "eth0", "-Z", "wl\\*", "-Z", "a\\[1]", "-Z", "-r"}));
 }
 
 TEST(DhcpcdCommands, FamilyFromTheRewrittenProcessTitle)

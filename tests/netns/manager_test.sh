@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # dhcpcd as one manager daemon for every link (its service unit's shape: -b, no interface),
 # through the IP Helper layer (iphlp-dump) against dnsmasq on two links: Release of one link
-# acts on it alone; a Renew that cannot bring the lease back says so within its bound.
+# acts on it alone, Renew brings it back; Release and Renew of both, link by link.
 # usage: manager_test.sh PATH_TO_IPHLP_DUMP
 set -euo pipefail
 # shellcheck source=lib.sh
@@ -17,6 +17,7 @@ qv_record_daemon "$QV_C_RUN/dhcpcd/pid"
 wait_for_address vc0 20 "$(qv_net 0)." || fail "manager got no lease on vc0"
 wait_for_address vc1 20 "$(qv_net 1)." || fail "manager got no lease on vc1"
 i0=$(qv_ifindex vc0)
+i1=$(qv_ifindex vc1)
 
 layer() { in_client "$dump" "$@" | tee "$QV_RUN/layer.out" || true; }
 code_of() { grep -E '^(release|renew) ' "$QV_RUN/layer.out" | sed -n "${1}p" | cut -d' ' -f3; }
@@ -37,18 +38,38 @@ echo "ok: manager released vc0 alone"
 
 # dhcpcd 9.4.1's privilege-separated control proxy serves one connection in a daemon's life
 # ("ps_ctl_dispatch: cannot handle another client"), and a released link comes back neither
-# by signal nor by its own tool: the renewal must say it failed, within its bound.
-echo "== renew of vc0 afterwards: a clear failure within 20 s"
+# by signal nor by its own tool: the layer starts the manager again as its service would,
+# which takes the link up again (and asks for vc1's lease again, keeping its address).
+echo "== renew of vc0 afterwards: the lease comes back"
 layer --renew "$i0"
-code=$(code_of 1)
-ms=$(ms_of 1)
-if qv_has_address vc0; then
-	[ "$code" = 0 ] || fail "vc0 renewed, but the layer answered $code"
-	echo "ok: manager renewed vc0 in $ms ms"
-else
-	[ "$code" != 0 ] || fail "renew answered success without an address on vc0"
-	awk -v m="$ms" 'BEGIN { exit !(m < 20000) }' || fail "renew took $ms ms"
-	echo "ok: renew of a link the manager released fails ($code) in $ms ms"
-fi
+[ "$(code_of 1)" = 0 ] || fail "renew answered $(code_of 1) after $(ms_of 1) ms"
+qv_has_address vc0 "$(qv_net 0)." || fail "vc0 has no lease after renew"
 [ "$(qv_client_addr vc1)" = "$vc1_addr" ] || fail "vc1 changed: $(qv_client_addr vc1)"
+echo "ok: manager renewed vc0 in $(ms_of 1) ms"
+
+echo "== renew of a bound link: that link alone"
+sleep 1.1
+vc1_stamp=$(stamp1)
+layer --renew "$i0"
+[ "$(code_of 1)" = 0 ] || fail "renew answered $(code_of 1)"
+[ "$(stamp1)" = "$vc1_stamp" ] || fail "vc1 was asked again by the renewal of vc0"
+echo "ok: manager renewed bound vc0 alone in $(ms_of 1) ms"
+
+# The command above was the new manager's one: what follows goes to a manager that no
+# longer listens, link by link, as Release All and Renew All ask.
+echo "== release of both links, then renewal of both"
+layer --release "$i0" --release "$i1"
+[ "$(code_of 1)" = 0 ] && [ "$(code_of 2)" = 0 ] || fail "release all answered $(code_of 1) $(code_of 2)"
+released="$(ms_of 1)+$(ms_of 2)"
+wait_no_address vc0 3 || fail "vc0 kept its address after Release All"
+wait_no_address vc1 3 || fail "vc1 kept its address after Release All"
+server_wait_log 1 'DHCPRELEASE\(vs1\)' 3 || fail "dnsmasq logged no DHCPRELEASE for vc1"
+layer --renew "$i0" --renew "$i1"
+[ "$(code_of 1)" = 0 ] && [ "$(code_of 2)" = 0 ] || fail "renew all answered $(code_of 1) $(code_of 2)"
+qv_has_address vc0 "$(qv_net 0)." || fail "vc0 has no lease after Renew All"
+qv_has_address vc1 "$(qv_net 1)." || fail "vc1 has no lease after Renew All"
+echo "ok: release all $released ms, renew all $(ms_of 1)+$(ms_of 2) ms"
+in_client pgrep -c -x dhcpcd >/dev/null || fail "no dhcpcd left"
+[ "$(in_client sh -c 'ls /run/dhcpcd/*.pid 2>/dev/null | wc -l')" = 0 ] ||
+	fail "a daemon of one link appeared beside the manager"
 echo "manager_test: all checks passed"

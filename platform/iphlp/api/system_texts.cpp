@@ -26,8 +26,10 @@ const SSystemText TEXTS[] = {
      "系统无法读取或更改网络配置（DHCP 客户端出错）。\n"},
     {ERROR_NOT_SUPPORTED,
      "This operation is not supported for this network adapter: no DHCP client that can "
-     "release or renew its lease manages it.\n",
-     "此网卡不支持该操作：没有能释放或刷新其租约的 DHCP 客户端管理它。\n"},
+     "release or renew its lease manages it, or its client runs under a service manager that "
+     "would undo the change (use the service manager instead).\n",
+     "此网卡不支持该操作：没有能释放或刷新其租约的 DHCP 客户端管理它，或者它的客户端由服务管理器"
+     "运行，会撤销此更改（请改用服务管理器）。\n"},
     {ERROR_INVALID_PARAMETER, "An invalid argument was passed to the operation.\n",
      "传给此操作的参数无效。\n"},
     {ERROR_BUFFER_OVERFLOW, "The buffer is too small for the network configuration.\n",

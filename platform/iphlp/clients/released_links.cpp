@@ -181,6 +181,21 @@ std::optional<SReleasedLink> CReleasedLinks::Find(int index, std::string_view na
     return link;
 }
 
+std::vector<SReleasedLink> CReleasedLinks::All() const
+{
+    std::vector<SReleasedLink> links;
+    for (const int index : Indexes())
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto own =
+            std::find_if(m_links.begin(), m_links.end(),
+                         [index](const SReleasedLink& link) { return link.Index == index; });
+        if (auto link = own != m_links.end() ? std::optional(*own) : ReadEntry(index))
+            links.push_back(std::move(*link));
+    }
+    return links;
+}
+
 std::unordered_set<int> CReleasedLinks::Indexes() const
 {
     std::unordered_set<int> indexes;

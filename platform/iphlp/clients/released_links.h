@@ -44,6 +44,8 @@ public:
     // The indexes of every link remembered as released, read at once: a snapshot asks this
     // rather than Find for each of its links.
     std::unordered_set<int> Indexes() const;
+    // Every entry, read at once (a daemon started again must leave the others alone).
+    std::vector<SReleasedLink> All() const;
 
     // The folder of the entries, below the file root.
     static std::string Folder();

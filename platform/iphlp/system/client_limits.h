@@ -22,9 +22,15 @@ inline constexpr Milliseconds DUMP_LIMIT{2000};
 inline constexpr Milliseconds SOCKET_ANSWER_LIMIT{2000};
 // A dhcpcd started again goes to the background once bound; its lease file follows at once.
 inline constexpr Milliseconds RESTART_LEASE_LIMIT{500};
+// A dhcpcd manager acts on a command of its control socket at once, or has dropped it (dhcpcd
+// 9.4's control proxy takes one command in a manager's life).
+inline constexpr Milliseconds MANAGER_ANSWER_LIMIT{1000};
 // A daemon that just bound, or is still running its hooks, lets a renew signal pass:
 // asked again this often while no new lease comes.
 inline constexpr Milliseconds ASK_AGAIN_AFTER{1000};
+// A daemon asked to end lets the signal pass while it runs its hooks and ends within a few
+// milliseconds of one it takes: asked again this often until it has ended.
+inline constexpr Milliseconds STOP_ASK_AGAIN_AFTER{100};
 // A child program stopped after its limit gets this long to end on SIGTERM before SIGKILL,
 // and as long again to be reaped.
 inline constexpr Milliseconds STOP_GRACE{1000};

@@ -45,6 +45,7 @@ CDhclient::DaemonFromArguments(const std::vector<std::string>& arguments)
         const std::string& argument = arguments[i];
         if (argument == "-r" || argument == "-x" || argument == "-6" || argument == "--version")
             return std::nullopt;
+        daemon.Foreground = daemon.Foreground || argument == "-d";
         if (DhclientTakesValue(argument))
         {
             // A relative path named the folder dhclient started in; that is not known here.
@@ -60,7 +61,7 @@ CDhclient::DaemonFromArguments(const std::vector<std::string>& arguments)
 
 CDhclient::CDhclient(const CSystemAccess& access, const CProcessTable& processes,
                      CReleasedLinks& released)
-    : m_files(access.Files()), m_programs(access.Programs()), m_released(released)
+    : CLocalDhcpClient(access, released)
 {
     const CSystemFiles& files = m_files;
     const auto trusted = [&](const std::vector<std::string>& arguments)

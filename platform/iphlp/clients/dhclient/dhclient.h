@@ -4,14 +4,13 @@
 #pragma once
 
 #include "clients/dhclient/dhclient_leases.h"
-#include "clients/dhcp_client.h"
-#include "clients/released_links.h"
+#include "clients/local_dhcp_client.h"
 #include "system/process_table.h"
 
 #include <unordered_map>
 #include <vector>
 
-class CDhclient : public CDhcpClient
+class CDhclient : public CLocalDhcpClient
 {
 public:
     CDhclient(const CSystemAccess& access, const CProcessTable& processes,
@@ -21,7 +20,6 @@ public:
     bool Manages(const SDhcpLink& link) const override;
     std::optional<SDhcpLease> Lease(const SDhcpLink& link) const override;
     std::optional<std::vector<std::string>> LeaseLinkNames() const override;
-    bool NeedsRoot() const override { return true; }
 
     DWORD Release(const SDhcpLink& link) override;
     DWORD Renew(const SDhcpLink& link) override;
@@ -32,6 +30,9 @@ public:
         std::vector<std::string> Arguments;  // as started, program first
         std::vector<std::string> Interfaces; // none: every broadcast link
         std::string LeaseFile;
+        // Started with -d: it stays in the foreground of whoever started it, a service
+        // manager that starts it again when it ends, or stops watching when it ends well.
+        bool Foreground = false;
     };
     // What a dhclient command line says; nullopt for one-shot commands (-r, -x) and DHCPv6.
     static std::optional<SDaemon> DaemonFromArguments(const std::vector<std::string>& arguments);
@@ -47,10 +48,6 @@ private:
     std::vector<std::string> OthersOf(const SDaemon& daemon, const SDhcpLink& link) const;
     // The link's lease as the file says now, not as the snapshot read it.
     std::optional<SDhcpLease> FreshLease(const SDhcpLink& link, const std::string& file) const;
-
-    const CSystemFiles& m_files;
-    CProgramRunner& m_programs;
-    CReleasedLinks& m_released;
 
     std::vector<SDaemon> m_daemons;
     std::unordered_map<std::string, std::vector<SDhclientLease>> m_leaseFiles; // by path

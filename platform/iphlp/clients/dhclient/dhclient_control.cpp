@@ -1,6 +1,11 @@
 // Releasing and renewing through ISC dhclient. It has no control socket and no renew
 // command: a renewal stops the daemon without releasing and starts it again with the same
 // command line, and the lease file tells when the new lease is bound.
+//
+// A client in the foreground (-d) belongs to a service manager. Either way of asking it
+// ends it: a manager that restarts it takes the lease straight back after a release, and one
+// that restarts it only after a failure leaves the link without a client; a second client
+// started beside it would fight it for the link. Such a client is not asked at all.
 #include "system/child_process.h"
 #include "system/client_limits.h"
 #include "clients/dhclient/dhclient.h"
@@ -75,6 +80,8 @@ DWORD CDhclient::Release(const SDhcpLink& link)
     if (!program)
         return ERROR_NOT_SUPPORTED;
     const SDaemon* daemon = DaemonFor(link);
+    if (daemon && daemon->Foreground)
+        return ERROR_NOT_SUPPORTED;
     const std::optional<SDhcpLease> lease = Lease(link);
     if (!daemon && (!lease || lease->Released))
         return NO_ERROR; // nothing is held
@@ -137,6 +144,8 @@ DWORD CDhclient::Renew(const SDhcpLink& link)
             AddOnce(interfaces, link.Name);
     }
 
+    if (daemon && daemon->Foreground)
+        return ERROR_NOT_SUPPORTED;
     if (daemon)
     {
         if (const DWORD error =

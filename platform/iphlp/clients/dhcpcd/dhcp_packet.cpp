@@ -84,26 +84,45 @@ void ApplyOption(std::uint8_t code, std::span<const std::uint8_t> value, SDhcpLe
     }
 }
 
+bool IsDhcpMessage(std::span<const std::uint8_t> packet)
+{
+    return packet.size() >= OPTIONS_OFFSET &&
+           std::memcmp(packet.data() + COOKIE_OFFSET, MAGIC_COOKIE, sizeof MAGIC_COOKIE) == 0;
+}
+
+// Every option of the message, wherever option 52 put it: the file (1) and server name (2)
+// fields may hold more.
+template <class Visit> void WalkMessage(std::span<const std::uint8_t> packet, Visit visit)
+{
+    const std::uint8_t overload = WalkOptions(packet.subspan(OPTIONS_OFFSET), visit);
+    if (overload & 1)
+        WalkOptions(packet.subspan(FILE_OFFSET, COOKIE_OFFSET - FILE_OFFSET), visit);
+    if (overload & 2)
+        WalkOptions(packet.subspan(SNAME_OFFSET, FILE_OFFSET - SNAME_OFFSET), visit);
+}
+
 } // namespace
 
 std::optional<SDhcpLease> ParseDhcpLeasePacket(std::span<const std::uint8_t> packet,
                                                std::int64_t obtained)
 {
-    if (packet.size() < OPTIONS_OFFSET ||
-        std::memcmp(packet.data() + COOKIE_OFFSET, MAGIC_COOKIE, sizeof MAGIC_COOKIE) != 0)
+    if (!IsDhcpMessage(packet))
         return std::nullopt;
     SDhcpLease lease;
     if (const std::uint32_t address = Address(packet.data() + YIADDR_OFFSET))
         lease.Address = address;
-    auto apply = [&](std::uint8_t code, std::span<const std::uint8_t> value)
-    { ApplyOption(code, value, lease); };
-    const std::uint8_t overload = WalkOptions(packet.subspan(OPTIONS_OFFSET), apply);
-    // Option 52 moves further options into the file (1) and server name (2) fields.
-    if (overload & 1)
-        WalkOptions(packet.subspan(FILE_OFFSET, COOKIE_OFFSET - FILE_OFFSET), apply);
-    if (overload & 2)
-        WalkOptions(packet.subspan(SNAME_OFFSET, FILE_OFFSET - SNAME_OFFSET), apply);
+    WalkMessage(packet, [&](std::uint8_t code, std::span<const std::uint8_t> value)
+                { ApplyOption(code, value, lease); });
 
     CompleteLease(lease, obtained, std::nullopt);
     return lease;
+}
+
+std::vector<std::uint8_t> DhcpLeasePacketCodes(std::span<const std::uint8_t> packet)
+{
+    std::vector<std::uint8_t> codes;
+    if (IsDhcpMessage(packet))
+        WalkMessage(packet, [&](std::uint8_t code, std::span<const std::uint8_t>)
+                    { codes.push_back(code); });
+    return codes;
 }

@@ -42,16 +42,12 @@ std::optional<SPidFileName> PidFileInterface(std::string_view file)
     return SPidFileName{std::string(file), family};
 }
 
-std::string Title(const CProcessTable& processes, int pid)
+// The command line as /proc shows it: mostly the title dhcpcd gave itself.
+std::vector<std::string> ArgumentsOf(const CProcessTable& processes, int pid)
 {
     for (const SProcess& process : processes.Processes())
         if (process.Pid == pid)
-        {
-            std::string title;
-            for (const std::string& argument : process.Arguments)
-                title += argument + " ";
-            return title;
-        }
+            return process.Arguments;
     return {};
 }
 
@@ -59,7 +55,7 @@ std::string Title(const CProcessTable& processes, int pid)
 
 CDhcpcd::CDhcpcd(const CSystemAccess& access, const CProcessTable& processes,
                  CReleasedLinks& released)
-    : m_files(access.Files()), m_programs(access.Programs()), m_released(released)
+    : CLocalDhcpClient(access, released), m_processes(processes)
 {
     const CSystemFiles& files = m_files;
     const std::string folder(RUN_FOLDER);
@@ -70,12 +66,14 @@ CDhcpcd::CDhcpcd(const CSystemAccess& access, const CProcessTable& processes,
                              : std::nullopt;
         if (!pid || !processes.IsRunningHere(*pid))
             continue;
+        const std::vector<std::string> arguments = ArgumentsOf(processes, *pid);
         if (file == "pid")
-            m_manager = SDhcpcdDaemon{true, DhcpcdFamilyFromTitle({Title(processes, *pid)}),
-                                      folder + "/sock", *pid};
+            m_manager = SDhcpcdDaemon{true, DhcpcdFamilyFromTitle(arguments), folder + "/sock",
+                                      *pid, DhcpcdRequestedOptions(arguments)};
         else if (const auto name = PidFileInterface(file))
             m_running[name->Interface] = SDhcpcdDaemon{
-                false, name->Family, folder + "/" + name->Interface + name->Family + ".sock", *pid};
+                false, name->Family, folder + "/" + name->Interface + name->Family + ".sock", *pid,
+                DhcpcdRequestedOptions(arguments)};
     }
     constexpr std::string_view suffix = ".lease";
     for (const std::string& file : files.List(LEASE_FOLDER))

@@ -3,9 +3,8 @@
 // /var/lib/dhcpcd/IFACE.lease, obtained when the file was written.
 #pragma once
 
-#include "clients/dhcp_client.h"
+#include "clients/local_dhcp_client.h"
 #include "clients/dhcpcd/dhcpcd_commands.h"
-#include "clients/released_links.h"
 #include "system/process_table.h"
 
 #include <unordered_map>
@@ -14,10 +13,13 @@
 // Where dhcpcd is installed.
 inline const std::vector<std::string> DHCPCD_PATHS = {"/usr/sbin/dhcpcd", "/sbin/dhcpcd"};
 
+// A manager's pid file.
+inline constexpr std::string_view DHCPCD_MANAGER_PID_FILE = "/run/dhcpcd/pid";
+
 // Where dhcpcd keeps the lease of a link.
 std::string DhcpcdLeaseFile(std::string_view name);
 
-class CDhcpcd : public CDhcpClient
+class CDhcpcd : public CLocalDhcpClient
 {
 public:
     CDhcpcd(const CSystemAccess& access, const CProcessTable& processes, CReleasedLinks& released);
@@ -26,7 +28,6 @@ public:
     bool Manages(const SDhcpLink& link) const override;
     std::optional<SDhcpLease> Lease(const SDhcpLink& link) const override;
     std::optional<std::vector<std::string>> LeaseLinkNames() const override;
-    bool NeedsRoot() const override { return true; }
 
     DWORD Release(const SDhcpLink& link) override;
     DWORD Renew(const SDhcpLink& link) override;
@@ -36,12 +37,18 @@ private:
     std::optional<SDhcpcdDaemon> DaemonFor(const SDhcpLink& link) const;
     DWORD RenewRunning(const SDhcpLink& link, const SDhcpcdDaemon& daemon);
     DWORD Restart(const SDhcpLink& link, const std::vector<std::string>& command);
+    // How the daemon is started again, with what the layer may keep of how it was started.
+    std::vector<std::string> StartCommand(const std::string& program, const SDhcpcdDaemon& daemon,
+                                          const SDhcpLink& link) const;
+    // A manager takes one command on its control socket in its life (dhcpcd 9.4): the one
+    // that no longer listens is stopped and started again, as its service would start it,
+    // off every link the layer released but the one asked for.
+    DWORD RestartManager(const SDhcpcdDaemon& daemon, const std::vector<std::string>& command,
+                         const SDhcpLink& link);
     // The lease as the daemon tells any user, for when its file is not readable.
     std::optional<SDhcpLease> LeaseFromDaemon(const SDhcpLink& link, std::int64_t written) const;
 
-    const CSystemFiles& m_files;
-    CProgramRunner& m_programs;
-    CReleasedLinks& m_released;
+    const CProcessTable& m_processes;
     std::unordered_map<std::string, SDhcpcdDaemon> m_running; // links with a daemon of their own
     std::optional<SDhcpcdDaemon> m_manager;
     std::unordered_set<std::string> m_leases; // links with a lease file

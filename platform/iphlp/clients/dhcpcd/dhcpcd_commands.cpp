@@ -1,6 +1,8 @@
 #include "clients/dhcpcd/dhcpcd_commands.h"
 #include "system/text.h"
 
+#include <optional>
+
 namespace
 {
 
@@ -43,19 +45,64 @@ std::vector<std::string> DhcpcdManagerRelease(const std::string& interfaceName)
     return {"dhcpcd", "-k", "--", interfaceName};
 }
 
-std::vector<std::string> DhcpcdRebindMessage(const std::string& interfaceName)
+std::vector<std::string> DhcpcdRenewMessage(const std::string& interfaceName)
 {
-    return {"dhcpcd", "-n", "--", interfaceName};
+    return {"dhcpcd", "-N", "--", interfaceName};
 }
 
-std::vector<std::string> DhcpcdStart(const std::string& program, const std::string& family,
-                                     const std::string& configFile,
-                                     const std::string& interfaceName)
+namespace
 {
-    std::vector<std::string> command{program};
-    AddFamily(command, family);
-    if (!configFile.empty())
-        command.insert(command.end(), {"-f", configFile});
+
+void AddStart(std::vector<std::string>& command, const SDhcpcdStart& start)
+{
+    AddFamily(command, start.Family);
+    if (!start.ConfigFile.empty())
+        command.insert(command.end(), {"-f", start.ConfigFile});
+    for (const std::string& name : start.Requested)
+        if (IsDhcpcdRequestableOption(name))
+            command.insert(command.end(), {"-o", name});
+}
+
+// dhcpcd reads a denied interface as a shell pattern in a comma-separated list: the pattern
+// that matches the name alone, none for a name with a comma.
+std::optional<std::string> DenyPattern(std::string_view name)
+{
+    if (name.find(',') != std::string_view::npos)
+        return std::nullopt;
+    std::string pattern;
+    for (const char c : name)
+    {
+        if (c == '*' || c == '?' || c == '[' || c == '\\')
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+} // namespace
+
+std::vector<std::string> DhcpcdStart(const SDhcpcdStart& start, const std::string& interfaceName)
+{
+    std::vector<std::string> command{start.Program};
+    AddStart(command, start);
     command.insert(command.end(), {"--", interfaceName});
     return command;
+}
+
+std::vector<std::string> DhcpcdManagerStart(const SDhcpcdStart& start)
+{
+    std::vector<std::string> command{start.Program, "-b"};
+    if (start.NoDev)
+        command.push_back("--nodev");
+    AddStart(command, start);
+    return command;
+}
+
+std::vector<std::string> DhcpcdDenyArguments(const std::vector<std::string>& interfaceNames)
+{
+    std::vector<std::string> arguments;
+    for (const std::string& name : interfaceNames)
+        if (const auto pattern = DenyPattern(name))
+            arguments.insert(arguments.end(), {"-Z", *pattern});
+    return arguments;
 }

@@ -2,6 +2,7 @@
 // name is read as an option.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,20 +13,51 @@ struct SDhcpcdDaemon
     std::string Family;   // "-4", "-6" or empty for both, as the daemon was started
     std::string Socket;   // its privileged control socket
     int Pid = 0;
+    // The options it was told to request ("-o NAME"), as far as its command line still shows
+    // them: dhcpcd usually rewrites that into a title.
+    std::vector<std::string> Requested;
 };
 
 // The family a daemon's rewritten process title names: "dhcpcd: [manager] [ip4]",
 // "dhcpcd: eth0 [ip4] [ip6]".
 std::string DhcpcdFamilyFromTitle(const std::vector<std::string>& arguments);
 
+// The options the layer asks a restarted dhcpcd to request again ("-o NAME"): plain option
+// names from dhcpcd's own list, each for a DHCP option a lease can carry. Nothing else ever
+// reaches "-o": not a path, not a flag, not a list.
+bool IsDhcpcdRequestableOption(std::string_view name);
+// The dhcpcd name of a requestable DHCP option code; empty when it is none.
+std::string_view DhcpcdOptionName(std::uint8_t code);
+// The requestable options a command line asks for ("-o A", "-oA", "--option A", "--option=A",
+// comma-separated lists), each once; everything else is left out.
+std::vector<std::string> DhcpcdRequestedOptions(const std::vector<std::string>& arguments);
+// The requestable options among a lease's DHCP option codes: a server sends such options
+// only when asked (or always), so the lease tells what the daemon asked for where its command
+// line no longer does.
+std::vector<std::string> DhcpcdOptionsOfCodes(const std::vector<std::uint8_t>& codes);
+
 // Release through the command line tool: it signals the daemon of the link's pid file.
 std::vector<std::string> DhcpcdRelease(const std::string& program, const SDhcpcdDaemon& daemon,
                                        const std::string& interfaceName);
 // Release of one link through a manager's control socket.
 std::vector<std::string> DhcpcdManagerRelease(const std::string& interfaceName);
-// Starts a link a manager released again, through its control socket.
-std::vector<std::string> DhcpcdRebindMessage(const std::string& interfaceName);
-// Starts a daemon for one link again, as it was started before (family, configuration).
-std::vector<std::string> DhcpcdStart(const std::string& program, const std::string& family,
-                                     const std::string& configFile,
-                                     const std::string& interfaceName);
+// Renewal of one link through a manager's control socket; "-n" would rebind every link.
+std::vector<std::string> DhcpcdRenewMessage(const std::string& interfaceName);
+
+// How a daemon is started again: its family, its configuration file and requested options
+// when the layer may keep them, and for a manager whether udev is there to wait for.
+struct SDhcpcdStart
+{
+    std::string Program;
+    std::string Family;
+    std::string ConfigFile;             // empty: dhcpcd's own
+    std::vector<std::string> Requested; // requestable option names only
+    bool NoDev = false;                 // manager: udev does not run here, do not wait for it
+};
+// A daemon for one link.
+std::vector<std::string> DhcpcdStart(const SDhcpcdStart& start, const std::string& interfaceName);
+// A manager of every link, which goes to the background at once as its service unit starts it.
+std::vector<std::string> DhcpcdManagerStart(const SDhcpcdStart& start);
+// What keeps a manager off the named links (links the layer released); a name that dhcpcd's
+// list of patterns cannot hold (a comma) is left out.
+std::vector<std::string> DhcpcdDenyArguments(const std::vector<std::string>& interfaceNames);

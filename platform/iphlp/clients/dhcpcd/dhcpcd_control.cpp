@@ -4,15 +4,21 @@
 #include "system/child_process.h"
 #include "system/client_limits.h"
 #include "clients/dhcpcd/dhcpcd.h"
+#include "clients/dhcpcd/dhcpcd_lease.h"
 #include "clients/dhcpcd/dhcpcd_socket.h"
 #include "kernel/link_state.h"
 
 #include <signal.h>
 
+#include <algorithm>
 #include <ctime>
+#include <utility>
 
 namespace
 {
+
+// Where udev's daemon listens while it runs.
+constexpr std::string_view UDEV_CONTROL = "/run/udev/control";
 
 // A lease file written since the command: stamped no earlier than it, and not the file that
 // was there before (one written in the same clock tick carries the same stamp).
@@ -32,6 +38,33 @@ std::optional<SDhcpcdDaemon> CDhcpcd::DaemonFor(const SDhcpLink& link) const
     return m_manager;
 }
 
+std::vector<std::string> CDhcpcd::StartCommand(const std::string& program,
+                                               const SDhcpcdDaemon& daemon,
+                                               const SDhcpLink& link) const
+{
+    // The daemon rewrote its command line; what starts it again is its family, the
+    // configuration file it names when asked (when only root can have chosen it), and the
+    // options it requested, which its lease shows where its command line no longer does.
+    SDhcpcdStart start;
+    start.Program = program;
+    start.Family = daemon.Family;
+    start.ConfigFile = AskDhcpcdConfigFile(m_files.Path(daemon.Socket)).value_or("");
+    if (!start.ConfigFile.empty() && !m_files.IsTrustedPath(start.ConfigFile))
+        start.ConfigFile.clear();
+    start.Requested = daemon.Requested;
+    if (const auto bytes = m_files.ReadNamed(DhcpcdLeaseFile(link.Name), LEASE_PACKET_LIMIT))
+        for (const std::string& name : DhcpcdOptionsOfCodes(DhcpLeasePacketCodes(
+                 {reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()})))
+            if (std::find(start.Requested.begin(), start.Requested.end(), name) ==
+                start.Requested.end())
+                start.Requested.push_back(name);
+    if (!daemon.Manager)
+        return DhcpcdStart(start, link.Name);
+    // Without udev a manager waits for it for ever before it takes up any link.
+    start.NoDev = !m_files.ModifiedAt(UDEV_CONTROL);
+    return DhcpcdManagerStart(start);
+}
+
 DWORD CDhcpcd::Release(const SDhcpLink& link)
 {
     const auto program = m_programs.Find(DHCPCD_PATHS);
@@ -44,34 +77,37 @@ DWORD CDhcpcd::Release(const SDhcpLink& link)
 
     const std::string leaseFile = m_files.Path(DhcpcdLeaseFile(link.Name));
     const std::optional<SDhcpLease> lease = Lease(link);
-    // The daemon rewrote its command line; what starts it again is its family and the
-    // configuration file it names when asked, when only root can have chosen it.
-    std::vector<std::string> restart;
-    if (!daemon->Manager)
-    {
-        std::string config = AskDhcpcdConfigFile(socket).value_or("");
-        if (!config.empty() && !m_files.IsTrustedPath(config))
-            config.clear();
-        restart = DhcpcdStart(*program, daemon->Family, config, link.Name);
-    }
+    const std::vector<std::string> restart = StartCommand(*program, *daemon, link);
     m_released.Remember({link.Index, link.Name, std::string(Name()), std::time(nullptr), restart});
 
-    const DWORD sent = daemon->Manager
-                           ? SendDhcpcdCommand(socket, DhcpcdManagerRelease(link.Name))
-                           : ErrorOfRun(m_programs.Run(DhcpcdRelease(*program, *daemon, link.Name),
-                                                       RELEASE_LIMIT));
-    if (sent != NO_ERROR)
-        return sent;
-    const bool released = WaitUntil(
-        [&]
-        {
-            if (ModifiedNanoseconds(leaseFile))
-                return false;
-            return !lease || !lease->Address ||
-                   LinkHasAddress(link.Index, *lease->Address) == false;
-        },
-        COMMAND_LIMIT);
-    return released ? NO_ERROR : ERROR_TIMEOUT;
+    const auto gone = [&]
+    {
+        if (ModifiedNanoseconds(leaseFile))
+            return false;
+        return !lease || !lease->Address || LinkHasAddress(link.Index, *lease->Address) == false;
+    };
+    if (!daemon->Manager)
+    {
+        if (const DWORD error = ErrorOfRun(
+                m_programs.Run(DhcpcdRelease(*program, *daemon, link.Name), RELEASE_LIMIT)))
+            return error;
+        return WaitUntil(gone, COMMAND_LIMIT) ? NO_ERROR : ERROR_TIMEOUT;
+    }
+    if (const DWORD error = SendDhcpcdCommand(socket, DhcpcdManagerRelease(link.Name)))
+        return error;
+    if (WaitUntil(gone, MANAGER_ANSWER_LIMIT))
+        return NO_ERROR;
+    // The manager dropped the command: a new one takes the link up from its lease, then
+    // gives it back.
+    const std::int64_t since = NowNanoseconds();
+    const auto before = ModifiedNanoseconds(leaseFile);
+    if (const DWORD error = RestartManager(*daemon, restart, link))
+        return error;
+    if (!WaitUntil([&] { return LeaseWrittenSince(leaseFile, since, before); }, RENEW_LIMIT))
+        return ERROR_TIMEOUT;
+    if (const DWORD error = SendDhcpcdCommand(socket, DhcpcdManagerRelease(link.Name)))
+        return error;
+    return WaitUntil(gone, COMMAND_LIMIT) ? NO_ERROR : ERROR_TIMEOUT;
 }
 
 DWORD CDhcpcd::Renew(const SDhcpLink& link)
@@ -89,39 +125,108 @@ DWORD CDhcpcd::RenewRunning(const SDhcpLink& link, const SDhcpcdDaemon& daemon)
     const std::string leaseFile = m_files.Path(DhcpcdLeaseFile(link.Name));
     const std::int64_t since = NowNanoseconds();
     const auto before = ModifiedNanoseconds(leaseFile);
-    // SIGUSR1 renews every lease the daemon holds, as its own tool ("dhcpcd -N IFACE") does
-    // for a daemon of one link: dhcpcd 9.4's privilege-separated control proxy takes "-N" on
-    // the socket and does nothing with it. The socket stays for a link a manager released,
-    // which no signal brings back.
-    const bool bySignal = !daemon.Manager || ModifiedNanoseconds(leaseFile).has_value();
-    const auto ask = [&]
+    if (daemon.Manager && !before)
     {
-        return bySignal
-                   ? m_programs.Signal(daemon.Pid, SIGUSR1)
-                   : SendDhcpcdCommand(m_files.Path(daemon.Socket), DhcpcdRebindMessage(link.Name));
-    };
-    if (const DWORD error = ask())
-        return error;
-    // A daemon still starting may let a signal pass without renewing: ask again when no new
-    // lease came within a second (a server that answers at all does so well before).
-    auto asked = std::chrono::steady_clock::now();
-    const bool renewed = WaitUntil(
-        [&]
+        // A link the manager gave back comes back neither by signal nor by its own tool, and
+        // the manager that released it takes no further command.
+        const std::optional<SReleasedLink> released = m_released.Find(link.Index, link.Name);
+        if (!released || released->Resume.empty())
+            return ERROR_NOT_SUPPORTED;
+        if (const DWORD error = RestartManager(daemon, released->Resume, link))
+            return error;
+    }
+    else
+    {
+        // A manager is asked to renew this link alone. SIGUSR1 renews every lease the daemon
+        // holds: it is how a daemon of one link is asked (as its own tool does: dhcpcd 9.4's
+        // control proxy takes "-N" from a manager only), and the fallback for a manager that
+        // dropped the question. A daemon still starting may let a signal pass without
+        // renewing: asked again when no new lease came within a second (a server that answers
+        // at all does so well before).
+        bool bySocket = daemon.Manager;
+        const auto ask = [&]
         {
-            if (LeaseWrittenSince(leaseFile, since, before))
-                return true;
-            if (bySignal && std::chrono::steady_clock::now() - asked > ASK_AGAIN_AFTER)
+            if (std::exchange(bySocket, false) &&
+                SendDhcpcdCommand(m_files.Path(daemon.Socket), DhcpcdRenewMessage(link.Name)) ==
+                    NO_ERROR)
+                return NO_ERROR;
+            return m_programs.Signal(daemon.Pid, SIGUSR1);
+        };
+        if (const DWORD error = ask())
+            return error;
+        auto asked = std::chrono::steady_clock::now();
+        const auto askAgain = [&]
+        {
+            if (std::chrono::steady_clock::now() - asked > ASK_AGAIN_AFTER)
             {
                 ask();
                 asked = std::chrono::steady_clock::now();
             }
-            return false;
-        },
-        RENEW_LIMIT);
-    if (!renewed)
+        };
+        if (!WaitUntil(
+                [&]
+                {
+                    if (LeaseWrittenSince(leaseFile, since, before))
+                        return true;
+                    askAgain();
+                    return false;
+                },
+                RENEW_LIMIT))
+            return ERROR_TIMEOUT;
+        m_released.Forget(link.Index);
+        return NO_ERROR;
+    }
+    if (!WaitUntil([&] { return LeaseWrittenSince(leaseFile, since, before); }, RENEW_LIMIT))
         return ERROR_TIMEOUT;
     m_released.Forget(link.Index);
     return NO_ERROR;
+}
+
+DWORD CDhcpcd::RestartManager(const SDhcpcdDaemon& daemon, const std::vector<std::string>& command,
+                              const SDhcpLink& link)
+{
+    std::vector<std::string> denied;
+    for (const SReleasedLink& released : m_released.All())
+        if (released.Client == Name() && released.Index != link.Index)
+            denied.push_back(released.Name);
+    std::vector<std::string> start = command;
+    for (std::string& argument : DhcpcdDenyArguments(denied))
+        start.push_back(std::move(argument));
+
+    // The manager running now: one the layer started since the snapshot was taken has a pid
+    // of its own. A new manager that still finds the old one's socket hands it its command
+    // line and ends.
+    const std::string socket = m_files.Path(daemon.Socket);
+    std::optional<int> pid = m_processes.PidFromFile(DHCPCD_MANAGER_PID_FILE);
+    if (pid && !m_processes.IsRunningHere(*pid))
+        pid.reset();
+    // A daemon that has just started lets a signal pass: asked again while it runs.
+    const auto stop = [&] { return pid ? m_programs.Signal(*pid, SIGTERM) : NO_ERROR; };
+    if (const DWORD error = stop())
+        return error;
+    auto asked = std::chrono::steady_clock::now();
+    const bool stopped = WaitUntil(
+        [&]
+        {
+            if (pid && m_programs.IsAlive(*pid))
+            {
+                if (std::chrono::steady_clock::now() - asked > STOP_ASK_AGAIN_AFTER)
+                {
+                    stop();
+                    asked = std::chrono::steady_clock::now();
+                }
+                return false;
+            }
+            return !ModifiedNanoseconds(socket);
+        },
+        COMMAND_LIMIT);
+    if (!stopped)
+        return ERROR_TIMEOUT;
+    if (const DWORD error = ErrorOfRun(m_programs.Run(start, COMMAND_LIMIT)))
+        return error;
+    return WaitUntil([&] { return ModifiedNanoseconds(socket).has_value(); }, COMMAND_LIMIT)
+               ? NO_ERROR
+               : ERROR_TIMEOUT;
 }
 
 DWORD CDhcpcd::Restart(const SDhcpLink& link, const std::vector<std::string>& command)

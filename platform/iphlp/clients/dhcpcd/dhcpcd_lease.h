@@ -17,6 +17,9 @@
 std::optional<SDhcpLease> ParseDhcpLeasePacket(std::span<const std::uint8_t> packet,
                                                std::int64_t obtained);
 
+// The option codes of such a message, in order; none when the bytes are no DHCP message.
+std::vector<std::uint8_t> DhcpLeasePacketCodes(std::span<const std::uint8_t> packet);
+
 // The lease as the command line tool prints it ("-U": key=value lines). The daemon keeps
 // its lease file readable by root alone; any user may ask the daemon through its
 // unprivileged socket, which is what the tool does.

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Release then Renew clicked in the real dialog on an adapter that one dhcpcd manager daemon
+# leases together with another link (its service unit's shape: -b, no interface): the
+# selected adapter loses its address and gets it back, the other keeps its own throughout.
+# usage: manager_dialog_test.sh PATH_TO_QUORVEL ARTIFACT_DIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+app=$(realpath "${1:?usage: manager_dialog_test.sh QUORVEL ARTIFACT_DIR}")
+artifacts=${2:?usage: manager_dialog_test.sh QUORVEL ARTIFACT_DIR}
+mkdir -p "$artifacts"
+artifacts=$(realpath "$artifacts")
+# shellcheck source=lib.sh
+. "$here/lib.sh"
+qv_init
+
+qv_add_pair 0
+qv_add_pair 1
+for n in 0 1; do server_start "$n"; done
+# --nodev: udev does not see links in the test's namespaces, and a manager waits for it.
+in_client timeout 60 dhcpcd -4 -b --nodev -f "$QV_RUN/dhcpcd.conf" \
+	>>"$QV_RUN/dhcpcd.manager.log" 2>&1 || fail "dhcpcd manager did not start"
+qv_record_daemon "$QV_C_RUN/dhcpcd/pid"
+wait_for_address vc0 20 "$(qv_net 0)." || fail "manager got no lease on vc0"
+wait_for_address vc1 20 "$(qv_net 1)." || fail "manager got no lease on vc1"
+vc1_addr=$(qv_client_addr vc1)
+
+qv_desktop_start
+qv_dialog_start "$app"
+win=$QV_DIALOG_WIN
+app_pid=$QV_DIALOG_PID
+import -window "$win" "$artifacts/manager-before.png"
+
+# The first adapter in the list is vc0.
+click_control "$win" IDD_QUORVEL_DIALOG IDC_RELEASE
+wait_no_address vc0 15 || fail "Release left the address on vc0"
+server_wait_log 0 'DHCPRELEASE' 5 || fail "the server heard no RELEASE for vc0"
+[ "$(qv_client_addr vc1)" = "$vc1_addr" ] || fail "vc1 changed: $(qv_client_addr vc1)"
+sleep 1
+import -window "$win" "$artifacts/manager-release-after.png"
+
+click_control "$win" IDD_QUORVEL_DIALOG IDC_RENEW
+wait_for_address vc0 20 "$(qv_net 0)." || fail "Renew brought no address back to vc0"
+[ "$(qv_client_addr vc1)" = "$vc1_addr" ] || fail "vc1 changed: $(qv_client_addr vc1)"
+sleep 1.5
+import -window "$win" "$artifacts/manager-renew-after.png"
+# No message box: the dialog is the only window of its process.
+[ "$(xdotool search --pid "$app_pid" --onlyvisible 2>/dev/null | wc -l)" -le 1 ] ||
+	fail "the dialog showed a message box"
+
+kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid" || fail "the dialog ended by itself (status $?): $(cat "$QV_RUN/quorvel.log")"; }
+xdotool windowactivate --sync "$win" key --clearmodifiers Escape
+proc_wait_gone 10 "$app_pid" || fail "Esc did not end the dialog"
+echo "PASS: manager released and renewed vc0 from the dialog; screenshots in $artifacts"
