@@ -50,7 +50,8 @@ x_start --bus
 start_bg "$QV_TMP/at-spi.log" "$launcher" --launch-immediately
 start_bg "$QV_TMP/app.log" env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_CONFIG_HOME="$QV_TMP" "$app"
 win=$(wait_window "IP Configuration" 15) || fail "the dialog did not appear: $(cat "$QV_TMP/app.log")"
-# The checker's keys go to the window with the focus.
-xdotool windowactivate --sync "$win"
+# The checker's keys go to the window with the focus. Under load openbox has been seen not
+# yet to announce activation when the dialog came up; the focus alone is what the keys need.
+xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
 /usr/bin/python3 "$here/a11y_check.py" "$(basename "$app")" "$(cat /proc/sys/net/ipv4/ip_forward)" ||
 	fail "the dialog as a screen reader hears it (above)"

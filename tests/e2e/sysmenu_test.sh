@@ -45,6 +45,19 @@ shot() {
   import -window root -crop "$((WIDTH + 200))x$((HEIGHT + 120))+$((X - 60))+$((Y - 60))" +repage \
     "$artifacts/$1"
 }
+# A pop-up menu is mapped a moment before it takes the keyboard, and a key pressed in that
+# moment goes to the dialog. So a key that left the menu open without acting is pressed once
+# more; a menu that never takes the keyboard still fails.
+menu_key() { # KEY CHECK...
+  local key=$1
+  shift
+  xdotool key "$key"
+  poll 3 "$@" && return 0
+  windows_are $((base + 1)) || return 1
+  echo "note: the menu was still open after '$key'; pressed again" >&2
+  xdotool key "$key"
+  poll 3 "$@"
+}
 right_click_background() {
   xdotool mousemove --window "$win" 4 4 click 3
 }
@@ -57,8 +70,7 @@ base=$(windows)
 right_click_background
 wait_windows $((base + 1)) || fail "the right button on the background opened no menu"
 shot menu.png
-xdotool key t
-poll 3 is_above || fail "the always-on-top item did not set _NET_WM_STATE_ABOVE"
+menu_key t is_above || fail "the always-on-top item did not set _NET_WM_STATE_ABOVE"
 wait_windows "$base" || fail "the menu stayed open"
 grep -qx 'Top=1' "$store" || fail "Top=1 was not stored: $(cat "$store" 2>/dev/null)"
 [ "$(wait_window "IP Configuration" 1)" = "$win" ] || fail "the window was made anew"
@@ -108,8 +120,7 @@ base=$(windows)
 right_click_background
 wait_windows $((base + 1)) || fail "no menu after the restart"
 shot menu-restart.png
-xdotool key t
-poll 3 is_not_above || fail "the item did not clear _NET_WM_STATE_ABOVE"
+menu_key t is_not_above || fail "the item did not clear _NET_WM_STATE_ABOVE"
 grep -qx 'Top=0' "$store" || fail "Top=0 was not stored"
 
 # Move: the window follows the pointer until a click.
