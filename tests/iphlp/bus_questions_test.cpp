@@ -86,6 +86,28 @@ const CPrivateBus& SharedBus()
     return bus;
 }
 
+// One application for the whole program, made at first need and kept: Qt's bus connections
+// do not outlive a destroyed application object, and the layer keeps its one connection.
+void KeepApplication()
+{
+    static int argc = 1;
+    static char name[] = "iphlp_bus_tests";
+    static char* argv[] = {name, nullptr};
+    static const auto* app = new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+// Runs ask as a thread without the application's events does (the helper, the tools), or in
+// the application's thread, which must keep serving its events meanwhile.
+template <typename F> auto AskFrom(bool applicationThread, F ask)
+{
+    if (applicationThread)
+        return ask();
+    std::optional<decltype(ask())> result;
+    std::thread([&] { result.emplace(ask()); }).join();
+    return std::move(*result);
+}
+
 TEST(BusQuestions, OneDialogStartAsksEachBusDaemonOnce)
 {
     const CPrivateBus& bus = SharedBus();
@@ -137,10 +159,7 @@ TEST(StuckService, ActionsEndInTheirBoundWithTheWindowPaintingReadsInTheirs)
     if (bus.Address().empty())
         GTEST_SKIP() << "no dbus-daemon to start a private bus";
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.Address().c_str(), 1);
-    int argc = 1;
-    char name[] = "iphlp_bus_tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    KeepApplication();
 
     const QString service = QStringLiteral("org.example.Stuck");
     QDBusConnection own =
@@ -211,18 +230,13 @@ TEST(BusQuestions, SilentServiceHoldsAReadNoLongerThanItsBound)
         bool Application; // asked from a window program's thread, which must keep serving
     };
     const SCase cases[] = {
-        {"no application", "org.example.SilentOne", false},
+        {"from a thread without the application's events", "org.example.SilentOne", false},
         {"from the application's thread", "org.example.SilentTwo", true},
     };
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.What);
-        int argc = 1;
-        char name[] = "iphlp_bus_tests";
-        char* argv[] = {name, nullptr};
-        std::optional<QCoreApplication> app;
-        if (c.Application)
-            app.emplace(argc, argv);
+        KeepApplication();
         QDBusConnection service = QDBusConnection::connectToBus(
             QString::fromStdString(bus.Address()), QString::fromLatin1(c.Service));
         CSilentObject silent;
@@ -231,7 +245,7 @@ TEST(BusQuestions, SilentServiceHoldsAReadNoLongerThanItsBound)
             service.registerVirtualObject(QStringLiteral("/"), &silent, QDBusConnection::SubPath));
         int served = 0;
         QTimer tick;
-        if (app)
+        if (c.Application)
         {
             QObject::connect(&tick, &QTimer::timeout, [&] { ++served; });
             tick.start(50);
@@ -239,11 +253,15 @@ TEST(BusQuestions, SilentServiceHoldsAReadNoLongerThanItsBound)
 
         const auto ask = [&]
         {
-            return LiveSystemBus()->Call(
-                QDBusMessage::createMethodCall(QString::fromLatin1(c.Service), QStringLiteral("/"),
-                                               QStringLiteral("org.example.Silent"),
-                                               QStringLiteral("Ask")),
-                DBUS_READ_LIMIT);
+            return AskFrom(c.Application,
+                           [&]
+                           {
+                               return LiveSystemBus()->Call(
+                                   QDBusMessage::createMethodCall(
+                                       QString::fromLatin1(c.Service), QStringLiteral("/"),
+                                       QStringLiteral("org.example.Silent"), QStringLiteral("Ask")),
+                                   DBUS_READ_LIMIT);
+                           });
         };
         const auto start = std::chrono::steady_clock::now();
         const auto first = ask();
@@ -252,7 +270,7 @@ TEST(BusQuestions, SilentServiceHoldsAReadNoLongerThanItsBound)
         EXPECT_EQ(first.Error(), static_cast<DWORD>(ERROR_TIMEOUT));
         EXPECT_GE(waited, DBUS_READ_LIMIT - Milliseconds(100));
         EXPECT_LT(waited, DBUS_READ_LIMIT + Milliseconds(1000)) << "the read outlasted its bound";
-        if (app)
+        if (c.Application)
         {
             EXPECT_GE(served, 5) << "the window's events waited for the read";
         }
@@ -277,19 +295,20 @@ TEST(BusQuestions, AnsweredReadEndsWhenTheReplyComes)
 
     for (const bool application : {false, true})
     {
-        SCOPED_TRACE(application ? "from the application's thread" : "no application");
-        int argc = 1;
-        char name[] = "iphlp_bus_tests";
-        char* argv[] = {name, nullptr};
-        std::optional<QCoreApplication> app;
-        if (application)
-            app.emplace(argc, argv);
+        SCOPED_TRACE(application ? "from the application's thread" : "from another thread");
+        KeepApplication();
         const auto start = std::chrono::steady_clock::now();
-        const auto id = LiveSystemBus()->Call(
-            QDBusMessage::createMethodCall(
-                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")),
-            DBUS_READ_LIMIT);
+        const auto id =
+            AskFrom(application,
+                    [&]
+                    {
+                        return LiveSystemBus()->Call(
+                            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                           QStringLiteral("/org/freedesktop/DBus"),
+                                                           QStringLiteral("org.freedesktop.DBus"),
+                                                           QStringLiteral("GetId")),
+                            DBUS_READ_LIMIT);
+                    });
         EXPECT_TRUE(id.Ok());
         // A wait the reply did not end would last until the bound.
         EXPECT_LT(std::chrono::steady_clock::now() - start, DBUS_READ_LIMIT / 2);
