@@ -428,6 +428,19 @@ qv_leased() { # CLIENT N
 	wait_for_address "$ifc" 5 "$(qv_net "$2")." || fail "$ifc has no address"
 }
 
+# dhcpcd as one manager of every link (its service unit's shape), with a lease on each
+# of the links N... before it returns.
+qv_dhcpcd_manager() { # N...
+	local n
+	# --nodev: udev does not see links in the test's namespaces, and a manager waits for it.
+	in_client timeout 60 dhcpcd -4 -b --nodev -f "$QV_RUN/dhcpcd.conf" \
+		>>"$QV_RUN/dhcpcd.manager.log" 2>&1 || fail "dhcpcd manager did not start"
+	qv_record_daemon "$QV_C_RUN/dhcpcd/pid"
+	for n in "$@"; do
+		wait_for_address "vc$n" 20 "$(qv_net "$n")." || fail "manager got no lease on vc$n"
+	done
+}
+
 # --- X display -------------------------------------------------------------
 
 # The test's X display (tests/lib's, outside the namespaces: the client host reaches it

@@ -13,15 +13,8 @@ artifacts=$(realpath "$artifacts")
 . "$here/lib.sh"
 qv_init
 
-qv_add_pair 0
-qv_add_pair 1
-for n in 0 1; do server_start "$n"; done
-# --nodev: udev does not see links in the test's namespaces, and a manager waits for it.
-in_client timeout 60 dhcpcd -4 -b --nodev -f "$QV_RUN/dhcpcd.conf" \
-	>>"$QV_RUN/dhcpcd.manager.log" 2>&1 || fail "dhcpcd manager did not start"
-qv_record_daemon "$QV_C_RUN/dhcpcd/pid"
-wait_for_address vc0 20 "$(qv_net 0)." || fail "manager got no lease on vc0"
-wait_for_address vc1 20 "$(qv_net 1)." || fail "manager got no lease on vc1"
+qv_served_pairs 0 1
+qv_dhcpcd_manager 0 1
 vc1_addr=$(qv_client_addr vc1)
 
 qv_desktop_start

@@ -10,12 +10,7 @@ dump=$(qv_built "${1:?usage: manager_test.sh PATH_TO_IPHLP_DUMP}")
 qv_init
 
 qv_served_pairs 0 1
-# --nodev: udev does not see links in the test's namespaces, and a manager waits for it.
-in_client timeout 60 dhcpcd -4 -b --nodev -f "$QV_RUN/dhcpcd.conf" \
-	>>"$QV_RUN/dhcpcd.manager.log" 2>&1 || fail "dhcpcd manager did not start"
-qv_record_daemon "$QV_C_RUN/dhcpcd/pid"
-wait_for_address vc0 20 "$(qv_net 0)." || fail "manager got no lease on vc0"
-wait_for_address vc1 20 "$(qv_net 1)." || fail "manager got no lease on vc1"
+qv_dhcpcd_manager 0 1
 i0=$(qv_ifindex vc0)
 i1=$(qv_ifindex vc1)
 
