@@ -9,11 +9,15 @@
 #include <QtDBus/QDBusObjectPath>
 #include <QtDBus/QDBusVariant>
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -141,9 +145,13 @@ const QString BUS_NAME = QStringLiteral("iphlp-system-bus");
 // is hung up, which ends Qt's wait with a failed connection.
 bool ConnectWithinLimit(const std::string& socket)
 {
+    // Shared with the thread, which may outlive a wait that gave up on it. The thread also
+    // signals the descriptor, so that the wait ends the moment Qt has connected instead of
+    // at its next look (a connect takes a few milliseconds, every start with a bus pays it).
     struct SConnect
     {
         std::atomic<bool> Done{false};
+        CUniqueFd Signal{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
     };
     const auto connect = std::make_shared<SConnect>();
     const std::string peerName = BusPeerName(socket);
@@ -153,9 +161,19 @@ bool ConnectWithinLimit(const std::string& socket)
         {
             QDBusConnection::connectToBus(QDBusConnection::SystemBus, name);
             connect->Done = true;
+            const std::uint64_t one = 1;
+            if (connect->Signal.Valid())
+                (void)!::write(connect->Signal.Get(), &one, sizeof one);
         })
         .detach();
-    if (WaitUntil([&] { return connect->Done.load(); }, DBUS_CONNECT_LIMIT))
+    const auto done = [&] { return connect->Done.load(); };
+    const bool connected = connect->Signal.Valid()
+                               ? WaitUntil(done, DBUS_CONNECT_LIMIT,
+                                           [&] {
+                                               return pollfd{connect->Signal.Get(), POLLIN, 0};
+                                           })
+                               : WaitUntil(done, DBUS_CONNECT_LIMIT);
+    if (connected)
         return true;
     g_busSilent = true;
     for (const int fd : SocketsTo(peerName))
