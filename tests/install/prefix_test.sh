@@ -33,4 +33,9 @@ for f in "$prefix/bin/quorvel" "$helper"; do
   [ -x "$dest$f" ] || fail "$f was not installed"
 done
 grep -qF ">$helper<" "$policy" || fail "the polkit action does not name the helper $helper"
+# An administrator's password, remembered a short while, from an active local session only:
+# an inactive or remote session gets nothing.
+for rule in "allow_any>no<" "allow_inactive>no<" "allow_active>auth_admin_keep<"; do
+  grep -qF "<$rule" "$policy" || fail "the polkit action's defaults lack <$rule"
+done
 echo "polkit action in $actions; program and helper under $prefix"
