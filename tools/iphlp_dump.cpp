@@ -9,6 +9,7 @@
 #include "lease_command.h"
 #include "api/backend.h"
 #include "system/dbus_call.h"
+#include "testing/counting_bus.h"
 #include <iphlpapi.h>
 #include "api/linux_backend.h"
 
@@ -223,13 +224,18 @@ int main(int argc, char** argv)
         return failed ? 1 : 0;
     }
 
-    std::optional<CLinuxIpHelper> rooted;
-    std::optional<CIpHelperBackendGuard> guard;
+    // The system's back end, but with its bus calls counted; another machine's files have no
+    // bus to count.
+    const auto counted = std::make_shared<CCountingBus>(LiveSystemBus());
+    std::optional<CLinuxIpHelper> backend;
     if (root)
-        guard.emplace(rooted.emplace(FilesOnlyAccess(CSystemFiles(*root))));
+        backend.emplace(FilesOnlyAccess(CSystemFiles(*root)));
+    else
+        backend.emplace(LiveSystemAccess(counted));
+    const CIpHelperBackendGuard guard(*backend);
 
     std::vector<double> milliseconds;
-    const std::uint64_t roundTrips = DbusRoundTrips();
+    const std::uint64_t roundTrips = counted->Calls();
     // The first read is what a dialog start pays; the later ones may share its answers.
     std::uint64_t firstRoundTrips = 0;
     SReading reading;
@@ -241,7 +247,7 @@ int main(int argc, char** argv)
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
         if (i == 0)
-            firstRoundTrips = DbusRoundTrips() - roundTrips;
+            firstRoundTrips = counted->Calls() - roundTrips;
     }
     std::printf("%s\n", Json(reading).c_str());
     if (repeat > 1)
@@ -252,7 +258,7 @@ int main(int argc, char** argv)
                      "run %.1f  first run %llu\n",
                      repeat, milliseconds.front(), milliseconds[milliseconds.size() / 2],
                      milliseconds.back(),
-                     static_cast<double>(DbusRoundTrips() - roundTrips) /
+                     static_cast<double>(counted->Calls() - roundTrips) /
                          static_cast<double>(repeat),
                      static_cast<unsigned long long>(firstRoundTrips));
     }

@@ -6,6 +6,7 @@
 // answer still counts as a round trip.
 #include "api/linux_backend.h"
 #include "system/dbus_call.h"
+#include "testing/counting_bus.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -116,25 +117,26 @@ TEST(BusQuestions, OneDialogStartAsksEachBusDaemonOnce)
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.Address().c_str(), 1);
 
     // The machine's own links and processes, read only; the view is what is counted.
-    CLinuxIpHelper backend;
-    const std::uint64_t before = DbusRoundTrips();
+    const auto counted = std::make_shared<CCountingBus>(LiveSystemBus());
+    CLinuxIpHelper backend{LiveSystemAccess(counted)};
+    const std::uint64_t before = counted->Calls();
     ASSERT_TRUE(backend.ReadAdapters().Ok());
-    const std::uint64_t adapters = DbusRoundTrips() - before;
+    const std::uint64_t adapters = counted->Calls() - before;
     ASSERT_TRUE(backend.ReadHost().Ok());
-    const std::uint64_t start = DbusRoundTrips() - before;
+    const std::uint64_t start = counted->Calls() - before;
     // NetworkManager's GetManagedObjects and networkd's Describe, once each.
     EXPECT_EQ(adapters, 2u);
     EXPECT_EQ(start, 2u) << "the host read asked the bus again";
     ASSERT_TRUE(backend.ReadAdapters().Ok());
-    EXPECT_EQ(DbusRoundTrips() - before, 2u) << "a read right after asked again";
+    EXPECT_EQ(counted->Calls() - before, 2u) << "a read right after asked again";
 
     // A lease change is followed by fresh answers.
     IP_ADAPTER_INDEX_MAP none{};
     none.Index = 0x7fffffff;
     backend.Release(none);
-    const std::uint64_t afterChange = DbusRoundTrips();
+    const std::uint64_t afterChange = counted->Calls();
     ASSERT_TRUE(backend.ReadHost().Ok());
-    EXPECT_EQ(DbusRoundTrips() - afterChange, 2u);
+    EXPECT_EQ(counted->Calls() - afterChange, 2u);
 }
 
 // A service that takes every call and never answers, as a daemon stuck in a hook.

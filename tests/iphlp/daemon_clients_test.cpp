@@ -5,6 +5,7 @@
 #include "fixture_tree.h"
 #include "recorded_system.h"
 #include "system/text.h"
+#include "clients/lease_action.h"
 #include "clients/networkd/networkd.h"
 #include "clients/networkmanager/networkmanager.h"
 
@@ -515,8 +516,7 @@ TEST(Networkd, RenewOverRecordedAnswers)
                 tree.CopyFixture("networkd/lease.vc3", NetworkdLeaseFile(2));
             return QList<QVariant>{};
         };
-        CReleasedLinks released(system.Access.Files());
-        CNetworkd client(system.Access, released);
+        CNetworkd client(system.Access);
         ASSERT_TRUE(client.Manages(vc3)) << c.Name;
         EXPECT_EQ(client.Release(vc3), ERROR_NOT_SUPPORTED) << c.Name;
         EXPECT_EQ(client.Renew(vc3), c.Result) << c.Name;

@@ -1,6 +1,8 @@
-// The privileged helper takes exactly "release IFINDEX" or "renew IFINDEX" and refuses
-// everything else before it looks at anything; the built binary is run as pkexec would run it.
+// The privileged helper takes only "release IFINDEX [IFNAME]" or "renew IFINDEX [IFNAME]"
+// and refuses everything else before it looks at anything; the built binary is run as pkexec
+// would run it.
 #include "helper/dhcp_helper.h"
+#include "system/helper_runner.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -10,6 +12,7 @@
 
 #include <pwd.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -97,6 +100,31 @@ TEST(DhcpHelperArguments, ExactlyOneVerbAnIndexAndMaybeItsName)
         EXPECT_EQ(request->Action, c.Action);
         EXPECT_EQ(request->Index, c.Index);
         EXPECT_EQ(request->Name, c.Name);
+    }
+}
+
+// What the caller writes is what the helper reads, and pkexec is given the helper first.
+TEST(DhcpHelperArguments, TheCallersCommandLineIsTheRequest)
+{
+    const SHelperRequest requests[] = {
+        {ELeaseAction::Release, 1, "vc0"},
+        {ELeaseAction::Renew, 7, "eth1"},
+        {ELeaseAction::Renew, INT_MAX, "0123456789abcde"},
+        {ELeaseAction::Release, 3, "-r"},
+    };
+    for (const SHelperRequest& sent : requests)
+    {
+        const std::vector<std::string> words = HelperArguments(sent.Action, sent.Index, sent.Name);
+        const auto received = ParseHelperArguments({words.begin(), words.end()});
+        ASSERT_TRUE(received) << sent.Name;
+        EXPECT_EQ(received->Action, sent.Action) << sent.Name;
+        EXPECT_EQ(received->Index, sent.Index) << sent.Name;
+        EXPECT_EQ(received->Name, sent.Name);
+        const std::vector<std::string> command = PkexecHelperCommand(words);
+        ASSERT_EQ(command.size(), words.size() + 2);
+        EXPECT_EQ(command[0], "/usr/bin/pkexec");
+        EXPECT_EQ(command[1], DhcpHelperPath());
+        EXPECT_TRUE(std::equal(words.begin(), words.end(), command.begin() + 2)) << sent.Name;
     }
 }
 

@@ -80,9 +80,6 @@ const SDaemon DAEMONS[] = {
      {"/proc/500", "/run/dhcpcd/pid", "/var/lib/dhcpcd/vc1.lease"}},
 };
 
-constexpr std::string_view DHCLIENT_PROGRAMS[] = {"/usr/sbin/dhclient", "/sbin/dhclient"};
-constexpr std::string_view DHCPCD_PROGRAMS[] = {"/usr/sbin/dhcpcd", "/sbin/dhcpcd"};
-
 // The client of that name, built on a process table read earlier.
 std::unique_ptr<CDhcpClient> ClientOf(std::string_view name, const CSystemAccess& access,
                                       const CProcessTable& processes, CReleasedLinks& released)

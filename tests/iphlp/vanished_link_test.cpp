@@ -3,7 +3,7 @@
 // a new one: the call must then fail as for a link that is gone, and act on no other link.
 #include "fixture_tree.h"
 #include "recorded_system.h"
-#include "api/adapter_records.h"
+#include "api/lease_change.h"
 #include "clients/released_links.h"
 #include "system/text.h"
 
@@ -73,38 +73,50 @@ TEST(VanishedLink, AnotherNameAtTheIndexIsNotTheCallersLink)
         {"deleted, its index given to another link", u"qv-gone0", ELeaseAction::Release, false},
     };
     for (const auto& c : cases)
-    {
-        CFixtureTree tree;
-        DhcpcdOf(tree, link->Name);
-        CRecordedSystem system(tree.Root());
-        system.Programs->Installed = {DHCPCD};
-        system.Programs->Alive = {400};
-        // Released as dhcpcd does it: lease, daemon and pid file gone.
-        system.Programs->OnRun = [&](const std::vector<std::string>&)
+        for (const uid_t uid : {0u, 1000u})
         {
-            system.Programs->Alive.clear();
-            std::filesystem::remove(tree.Root() + "/var/lib/dhcpcd/" + link->Name + ".lease");
-            std::filesystem::remove(tree.Root() + "/run/dhcpcd/" + link->Name + "-4.pid");
-            SProgramRun run;
-            run.Started = true;
-            run.ExitCode = 0;
-            return run;
-        };
-        CReleasedLinks released(system.Access.Files());
+            CFixtureTree tree;
+            DhcpcdOf(tree, link->Name);
+            CRecordedSystem system(tree.Root());
+            system.Kernel->Uid = uid;
+            system.Programs->Installed = {DHCPCD};
+            system.Programs->Alive = {400};
+            // Released as dhcpcd does it: lease, daemon and pid file gone.
+            system.Programs->OnRun = [&](const std::vector<std::string>&)
+            {
+                system.Programs->Alive.clear();
+                std::filesystem::remove(tree.Root() + "/var/lib/dhcpcd/" + link->Name + ".lease");
+                std::filesystem::remove(tree.Root() + "/run/dhcpcd/" + link->Name + "-4.pid");
+                SProgramRun run;
+                run.Started = true;
+                run.ExitCode = 0;
+                return run;
+            };
+            CReleasedLinks released(system.Access.Files());
 
-        const DWORD result = ChangeLease(system.Access, released, link->Index, c.Name, c.Action);
-        // Root runs dhcpcd itself, anyone else the helper: either way one action, or none.
-        const std::size_t actions = system.Programs->Runs.size() + system.Helper->Runs.size();
-        if (c.Acts)
-        {
-            EXPECT_EQ(actions, 1u) << c.Case;
-            continue;
+            const DWORD result =
+                ChangeLease(system.Access, released, link->Index, c.Name, c.Action);
+            // Root runs dhcpcd itself, anyone else the helper for the link it found: either way
+            // one action, or none.
+            const std::size_t actions = system.Programs->Runs.size() + system.Helper->Runs.size();
+            if (c.Acts)
+            {
+                EXPECT_EQ(actions, 1u) << c.Case;
+                EXPECT_EQ(system.Programs->Runs.size(), uid == 0 ? 1u : 0u) << c.Case;
+                if (uid != 0 && system.Helper->Runs.size() == 1)
+                {
+                    EXPECT_EQ(system.Helper->Runs.front(),
+                              (std::vector<std::string>{std::string(LeaseActionVerb(c.Action)),
+                                                        std::to_string(link->Index), link->Name}))
+                        << c.Case;
+                }
+                continue;
+            }
+            EXPECT_EQ(result, ERROR_NOT_FOUND) << c.Case;
+            EXPECT_EQ(actions, 0u) << c.Case;
+            EXPECT_TRUE(system.Programs->Signals.empty()) << c.Case;
+            EXPECT_FALSE(released.Find(static_cast<int>(link->Index), link->Name)) << c.Case;
         }
-        EXPECT_EQ(result, ERROR_NOT_FOUND) << c.Case;
-        EXPECT_EQ(actions, 0u) << c.Case;
-        EXPECT_TRUE(system.Programs->Signals.empty()) << c.Case;
-        EXPECT_FALSE(released.Find(static_cast<int>(link->Index), link->Name)) << c.Case;
-    }
 }
 
 } // namespace

@@ -34,11 +34,11 @@ SProgramRun CRecordedPrograms::Run(const std::vector<std::string>& arguments, Mi
     return run;
 }
 
-std::optional<std::string> CRecordedPrograms::Find(const std::vector<std::string>& paths)
+std::optional<std::string> CRecordedPrograms::Find(std::span<const std::string_view> paths)
 {
-    for (const std::string& path : paths)
-        if (Installed.count(path))
-            return path;
+    for (const std::string_view path : paths)
+        if (Installed.count(std::string(path)))
+            return std::string(path);
     return std::nullopt;
 }
 
@@ -53,6 +53,18 @@ DWORD CRecordedPrograms::Signal(int pid, int signal)
 }
 
 CRecordedSystem::CRecordedSystem(std::string root)
-    : Access(CSystemFiles(std::move(root)), Bus, Programs, Helper)
+    : Access(CSystemFiles(std::move(root)), Bus, Programs, Helper, Kernel)
 {
+}
+
+uid_t CRecordedKernel::EffectiveUid()
+{
+    return Uid ? *Uid : LiveKernelAccess()->EffectiveUid();
+}
+
+CResult<CUniqueFd> CRecordedKernel::OpenRouteSocket()
+{
+    if (RouteSocketError != NO_ERROR)
+        return SFailure{RouteSocketError};
+    return LiveKernelAccess()->OpenRouteSocket();
 }

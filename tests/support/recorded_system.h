@@ -6,12 +6,17 @@
 //   system.Bus->Answer = [](const QDBusMessage& call) { return QList<QVariant>{}; };
 //   CReleasedLinks released(system.Access.Files());
 //   CNetworkManager client(system.Access, released);
+//
+// The kernel is this machine's, as the process sees it, unless a test sets who the process
+// runs as or makes its rtnetlink sockets fail.
 #pragma once
 
 #include "system/system_access.h"
 
 #include <functional>
 #include <set>
+#include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -42,7 +47,7 @@ public:
     std::vector<std::pair<int, int>> Signals;
 
     SProgramRun Run(const std::vector<std::string>& arguments, Milliseconds limit) override;
-    std::optional<std::string> Find(const std::vector<std::string>& paths) override;
+    std::optional<std::string> Find(std::span<const std::string_view> paths) override;
     DWORD Signal(int pid, int signal) override;
     bool Exists(int pid) override { return Alive.count(pid) > 0; }
     bool IsAlive(int pid) override { return Alive.count(pid) > 0; }
@@ -52,13 +57,23 @@ class CRecordedHelper : public CHelperRunner
 {
 public:
     DWORD Answer = NO_ERROR;
-    std::vector<std::pair<ELeaseAction, ULONG>> Runs;
+    std::vector<std::vector<std::string>> Runs; // the helper's arguments
 
-    DWORD Run(ELeaseAction action, ULONG index, const std::string&) override
+    DWORD Run(const std::vector<std::string>& arguments) override
     {
-        Runs.emplace_back(action, index);
+        Runs.push_back(arguments);
         return Answer;
     }
+};
+
+class CRecordedKernel : public CKernelAccess
+{
+public:
+    std::optional<uid_t> Uid;          // unset: the process's own
+    DWORD RouteSocketError = NO_ERROR; // set: every rtnetlink socket fails so
+
+    uid_t EffectiveUid() override;
+    CResult<CUniqueFd> OpenRouteSocket() override;
 };
 
 struct CRecordedSystem
@@ -68,5 +83,6 @@ struct CRecordedSystem
     std::shared_ptr<CRecordedBus> Bus = std::make_shared<CRecordedBus>();
     std::shared_ptr<CRecordedPrograms> Programs = std::make_shared<CRecordedPrograms>();
     std::shared_ptr<CRecordedHelper> Helper = std::make_shared<CRecordedHelper>();
+    std::shared_ptr<CRecordedKernel> Kernel = std::make_shared<CRecordedKernel>();
     CSystemAccess Access;
 };

@@ -5,8 +5,6 @@
 #include "api/backend.h"
 #include "clients/dhcp_clients.h"
 #include "kernel/netlink.h"
-#include "clients/released_links.h"
-#include "system/system_access.h"
 
 #include <cstdint>
 #include <vector>
@@ -29,11 +27,3 @@ std::vector<SAdapterRecord> BuildAdapterRecords(const std::vector<SNetlinkLink>&
                                                 const std::vector<SNetlinkAddress>& addresses,
                                                 const std::vector<SNetlinkGateway>& gateways,
                                                 const CDhcpClients& dhcp, SClockReading clock);
-
-// Release and renewal as the calls see them: the entry's index picks the link, the client
-// that manages it (the one the adapter records name) does the work. A link of that index
-// under another name than the entry's (renamed, or deleted and its index given to a new
-// one since the table was read) is not the caller's: ERROR_NOT_FOUND. An empty name checks
-// nothing.
-DWORD ChangeLease(const CSystemAccess& access, CReleasedLinks& released, ULONG index,
-                  const std::u16string& name, ELeaseAction action);

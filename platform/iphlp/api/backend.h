@@ -3,7 +3,7 @@
 // (size query, one buffer, chaining, error numbers); a back end only supplies records.
 #pragma once
 
-#include "api/records.h"
+#include "records/records.h"
 #include "system/result.h"
 
 #include <vector>

@@ -132,9 +132,9 @@ const SCallTraits<std::vector<SInterfaceEntry>> INTERFACES_CALL = {
     IsEmpty,
     ERROR_INSUFFICIENT_BUFFER};
 
-DWORD ChangeLease(EIpHelperCall call,
-                  DWORD (CIpHelperBackend::*change)(const IP_ADAPTER_INDEX_MAP&),
-                  PIP_ADAPTER_INDEX_MAP entry)
+DWORD AnswerLeaseCall(EIpHelperCall call,
+                      DWORD (CIpHelperBackend::*change)(const IP_ADAPTER_INDEX_MAP&),
+                      PIP_ADAPTER_INDEX_MAP entry)
 {
     if (!entry)
         return ERROR_INVALID_PARAMETER;
@@ -166,9 +166,10 @@ DWORD GetInterfaceInfo(PIP_INTERFACE_INFO pIfTable, PULONG dwOutBufLen)
 DWORD IpReleaseAddress(PIP_ADAPTER_INDEX_MAP AdapterInfo)
 {
     return Guarded(
-        [&] {
-            return ChangeLease(EIpHelperCall::IpReleaseAddress, &CIpHelperBackend::Release,
-                               AdapterInfo);
+        [&]
+        {
+            return AnswerLeaseCall(EIpHelperCall::IpReleaseAddress, &CIpHelperBackend::Release,
+                                   AdapterInfo);
         });
 }
 
@@ -176,7 +177,7 @@ DWORD IpRenewAddress(PIP_ADAPTER_INDEX_MAP AdapterInfo)
 {
     return Guarded(
         [&] {
-            return ChangeLease(EIpHelperCall::IpRenewAddress, &CIpHelperBackend::Renew,
-                               AdapterInfo);
+            return AnswerLeaseCall(EIpHelperCall::IpRenewAddress, &CIpHelperBackend::Renew,
+                                   AdapterInfo);
         });
 }

@@ -1,17 +1,18 @@
 #include "api/linux_backend.h"
 #include "api/adapter_records.h"
+#include "api/lease_change.h"
 #include "clients/dhcp_clients.h"
-#include "helper/dhcp_helper.h"
 #include "host/host_record.h"
 #include "kernel/netlink.h"
+#include "system/helper_runner.h"
 #include "system/text.h"
 
 #include <algorithm>
 
-CSystemAccess LiveSystemAccess()
+CSystemAccess LiveSystemAccess(std::shared_ptr<CSystemBus> bus)
 {
-    return CSystemAccess(CSystemFiles(), LiveSystemBus(), LiveProgramRunner(),
-                         PkexecHelperRunner());
+    return CSystemAccess(CSystemFiles(), std::move(bus), LiveProgramRunner(), PkexecHelperRunner(),
+                         LiveKernelAccess());
 }
 
 CLinuxIpHelper::CLinuxIpHelper(CSystemAccess access)
@@ -77,7 +78,7 @@ std::u16string EntryName(const IP_ADAPTER_INDEX_MAP& entry)
 CResult<SHostRecord> CLinuxIpHelper::ReadHost()
 {
     // The NetBIOS settings come from the links' leases.
-    CNetlink netlink = TRY(CNetlink::Open());
+    CNetlink netlink = TRY(CNetlink::Open(m_access.Kernel()));
     const std::shared_ptr<const CDhcpClients> clients = DhcpClients();
     const CDhcpClients& dhcp = *clients;
     const std::vector<SNetlinkLink> links = TRY(LeaseLinks(netlink, dhcp));
@@ -96,7 +97,7 @@ CResult<SHostRecord> CLinuxIpHelper::ReadHost()
 
 CResult<std::vector<SAdapterRecord>> CLinuxIpHelper::ReadAdapters()
 {
-    CNetlink netlink = TRY(CNetlink::Open());
+    CNetlink netlink = TRY(CNetlink::Open(m_access.Kernel()));
     const auto links = TRY(netlink.DumpLinks());
     const auto addresses = TRY(netlink.DumpAddresses());
     const auto gateways = TRY(netlink.DumpDefaultGateways());
@@ -105,7 +106,7 @@ CResult<std::vector<SAdapterRecord>> CLinuxIpHelper::ReadAdapters()
 
 CResult<std::vector<SInterfaceEntry>> CLinuxIpHelper::ReadInterfaces()
 {
-    CNetlink netlink = TRY(CNetlink::Open());
+    CNetlink netlink = TRY(CNetlink::Open(m_access.Kernel()));
     const auto links = TRY(netlink.DumpLinks());
     std::vector<SInterfaceEntry> entries;
     for (const SNetlinkLink& link : links)

@@ -13,8 +13,9 @@
 
 class CDhcpClients;
 
-// The system itself: files below "/", the system bus, programs, the helper through pkexec.
-CSystemAccess LiveSystemAccess();
+// The system itself: files below "/", the system bus (unless another stands before it),
+// programs, the helper through pkexec, the kernel as this process sees it.
+CSystemAccess LiveSystemAccess(std::shared_ptr<CSystemBus> bus = LiveSystemBus());
 
 class CLinuxIpHelper : public CIpHelperBackend
 {

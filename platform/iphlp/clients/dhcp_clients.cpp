@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <new>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 namespace
@@ -33,11 +34,11 @@ template <class Client>
 std::unique_ptr<CDhcpClient> MakeOnBus(const CSystemAccess& access, const CProcessTable&,
                                        CReleasedLinks& released)
 {
-    return std::make_unique<Client>(access, released);
+    if constexpr (std::is_constructible_v<Client, const CSystemAccess&, CReleasedLinks&>)
+        return std::make_unique<Client>(access, released);
+    else
+        return std::make_unique<Client>(access);
 }
-
-constexpr std::string_view DHCPCD_PROGRAMS[] = {"/usr/sbin/dhcpcd", "/sbin/dhcpcd"};
-constexpr std::string_view DHCLIENT_PROGRAMS[] = {"/usr/sbin/dhclient", "/sbin/dhclient"};
 
 // The one place that decides which client answers for an interface. Several clients may run
 // on one machine, each claiming only the interfaces it manages; when more than one claims an

@@ -14,11 +14,13 @@ public:
 
 protected:
     CLocalDhcpClient(const CSystemAccess& access, CReleasedLinks& released)
-        : m_files(access.Files()), m_programs(access.Programs()), m_released(released)
+        : m_files(access.Files()), m_programs(access.Programs()), m_kernel(access.Kernel()),
+          m_released(released)
     {
     }
 
     const CSystemFiles& m_files;
     CProgramRunner& m_programs;
+    CKernelAccess& m_kernel;
     CReleasedLinks& m_released;
 };

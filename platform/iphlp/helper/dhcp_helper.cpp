@@ -1,5 +1,4 @@
 #include "helper/dhcp_helper.h"
-#include "system/client_limits.h"
 
 #include <net/if.h>
 #include <syslog.h>
@@ -9,52 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#if !defined(IPHLP_HELPER) || !defined(IPHLP_HELPER_ENV)
-#error "IPHLP_HELPER, IPHLP_HELPER_ENV: the helper's path and its override, set by the build"
-#endif
-
 namespace
 {
-
-constexpr const char* PKEXEC = "/usr/bin/pkexec";
-
-// pkexec's own answers: the user dismissed the authentication, or was not authorised (also
-// when pkexec or the helper cannot be run at all).
-constexpr int PKEXEC_DISMISSED = 126;
-constexpr int PKEXEC_NOT_AUTHORISED = 127;
-
-constexpr int EXIT_USAGE = 2;
-
-struct SExitRow
-{
-    int Code;
-    DWORD Error;
-};
-
-// Below pkexec's own codes, so that the two never meet.
-const SExitRow EXIT_CODES[] = {
-    {0, NO_ERROR},
-    {EXIT_USAGE, ERROR_INVALID_PARAMETER},
-    {10, ERROR_ACCESS_DENIED},
-    {11, ERROR_NOT_SUPPORTED},
-    {12, ERROR_TIMEOUT},
-    {13, ERROR_NOT_FOUND},
-    {14, ERROR_FILE_NOT_FOUND},
-    {15, ERROR_NOT_ENOUGH_MEMORY},
-    {16, ERROR_INVALID_NAME}, // a link whose name a client would read as an option
-    {1, ERROR_GEN_FAILURE},
-};
-
-struct SVerbRow
-{
-    std::string_view Verb;
-    ELeaseAction Action;
-};
-
-const SVerbRow VERBS[] = {
-    {"release", ELeaseAction::Release},
-    {"renew", ELeaseAction::Renew},
-};
 
 std::optional<ULONG> ParseIndex(std::string_view text)
 {
@@ -84,13 +39,6 @@ bool IsLinkName(std::string_view text)
 
 } // namespace
 
-std::string DhcpHelperPath()
-{
-    if (const char* path = std::getenv(IPHLP_HELPER_ENV); path && *path == '/')
-        return path;
-    return IPHLP_HELPER;
-}
-
 std::optional<SHelperRequest> ParseHelperArguments(const std::vector<std::string_view>& arguments)
 {
     if (arguments.size() != 2 && arguments.size() != 3)
@@ -101,63 +49,10 @@ std::optional<SHelperRequest> ParseHelperArguments(const std::vector<std::string
     const std::string_view name = arguments.size() == 3 ? arguments[2] : std::string_view();
     if (arguments.size() == 3 && !IsLinkName(name))
         return std::nullopt;
-    for (const SVerbRow& row : VERBS)
-        if (arguments[0] == row.Verb)
-            return SHelperRequest{row.Action, *index, std::string(name)};
-    return std::nullopt;
-}
-
-int HelperExitCode(DWORD error)
-{
-    for (const SExitRow& row : EXIT_CODES)
-        if (row.Error == error)
-            return row.Code;
-    return 1;
-}
-
-DWORD ErrorFromHelperExit(int status)
-{
-    if (status == PKEXEC_DISMISSED || status == PKEXEC_NOT_AUTHORISED)
-        return ERROR_ACCESS_DENIED;
-    for (const SExitRow& row : EXIT_CODES)
-        if (row.Code == status)
-            return row.Error;
-    return ERROR_GEN_FAILURE;
-}
-
-std::vector<std::string> HelperCommand(ELeaseAction action, ULONG index, const std::string& name)
-{
-    const std::string_view verb = action == ELeaseAction::Release ? VERBS[0].Verb : VERBS[1].Verb;
-    return {PKEXEC, DhcpHelperPath(), std::string(verb), std::to_string(index), name};
-}
-
-namespace
-{
-
-class CPkexecHelper : public CHelperRunner
-{
-public:
-    DWORD Run(ELeaseAction action, ULONG index, const std::string& name) override
-    {
-        // pkexec keeps our environment for the authentication agent it may start.
-        const SProgramRun run = RunProgram(HelperCommand(action, index, name), AUTHORISATION_LIMIT,
-                                           EEnvironment::Inherited);
-        if (!run.Started)
-            return ERROR_ACCESS_DENIED; // no pkexec: no way to the rights it takes
-        if (run.TimedOut)
-            return ERROR_TIMEOUT;
-        if (run.ExitCode < 0)
-            return ERROR_GEN_FAILURE;
-        return ErrorFromHelperExit(run.ExitCode);
-    }
-};
-
-} // namespace
-
-std::shared_ptr<CHelperRunner> PkexecHelperRunner()
-{
-    static const auto runner = std::make_shared<CPkexecHelper>();
-    return runner;
+    const std::optional<ELeaseAction> action = LeaseActionOfVerb(arguments[0]);
+    if (!action)
+        return std::nullopt;
+    return SHelperRequest{*action, *index, std::string(name)};
 }
 
 std::string HelperLogLine(const SHelperRequest& request, std::string_view name,
@@ -170,7 +65,7 @@ std::string HelperLogLine(const SHelperRequest& request, std::string_view name,
     std::string link;
     for (const char c : name.substr(0, 64))
         link += c > ' ' && c < 0x7F ? c : '?';
-    std::string line = request.Action == ELeaseAction::Release ? "release" : "renew";
+    std::string line(LeaseActionVerb(request.Action));
     line += " link " + (link.empty() ? std::string("?") : link);
     line += " index " + std::to_string(request.Index);
     line += " uid " + (plainUid ? std::string(uid) : std::string("unknown"));

@@ -1,26 +1,15 @@
 // The privileged helper that releases and renews for a desktop user whose DHCP client needs
-// root. pkexec starts it after polkit agreed (action org.example.quorvel.dhcp).
+// root: the command line it accepts and the log line it leaves. pkexec starts it after polkit
+// agreed (system/helper_runner.h runs it; clients/lease_action.h writes its arguments).
 #pragma once
 
 #include <wintypes.h>
-#include "system/system_access.h"
+#include "clients/lease_action.h"
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// Where the helper is installed (IPHLP_HELPER, from the build); the environment variable
-// IPHLP_HELPER_ENV names (also from the build) may name another, so that tests run it from
-// the build tree.
-std::string DhcpHelperPath();
-
-// Runs the helper through pkexec, waiting in the wait loop while polkit asks the user.
-std::shared_ptr<CHelperRunner> PkexecHelperRunner();
-
-// pkexec's command line for the helper.
-std::vector<std::string> HelperCommand(ELeaseAction action, ULONG index, const std::string& name);
 
 // The helper's command line, accepted only as exactly "release INDEX [NAME]" or "renew INDEX
 // [NAME]" with a decimal index of 1 to INT_MAX without sign or leading zero and a name the
@@ -43,7 +32,3 @@ std::string HelperLogLine(const SHelperRequest& request, std::string_view name,
                           const char* callerUid, DWORD result);
 // Writes the line to the system log (LOG_AUTHPRIV), once per request.
 void LogHelperAction(const SHelperRequest& request, std::string_view name, DWORD result);
-
-// The helper's exit status for a result, and back.
-int HelperExitCode(DWORD error);
-DWORD ErrorFromHelperExit(int status);

@@ -1,10 +1,11 @@
 // Releases or renews one interface's DHCP lease for a desktop user whose DHCP client
-// (dhclient, dhcpcd) needs root. Started by pkexec once polkit agreed; accepts exactly
-// "release IFINDEX" or "renew IFINDEX" for an interface the kernel knows, and does nothing
-// but that one call of the layer.
+// (dhclient, dhcpcd) needs root. Started by pkexec once polkit agreed; accepts only
+// "release IFINDEX [IFNAME]" or "renew IFINDEX [IFNAME]" (ParseHelperArguments) for an
+// interface the kernel knows, under that name when one is given, and does nothing but that
+// one call of the layer.
 #include "helper/dhcp_helper.h"
 #include <iphlpapi.h>
-#include "api/linux_backend.h"
+#include "system/helper_runner.h"
 #include "system/text.h"
 
 #include <net/if.h>

@@ -1,7 +1,7 @@
 // The host's part of the configuration: names, DNS servers, NetBIOS settings, forwarding.
 #pragma once
 
-#include "api/records.h"
+#include "records/records.h"
 #include "clients/dhcp_lease.h"
 #include "system/system_files.h"
 

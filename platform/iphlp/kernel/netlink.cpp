@@ -259,11 +259,13 @@ bool MessagesFit(const void* buffer, std::size_t size)
 
 CNetlink::CNetlink(SocketPtr socket) : m_socket(std::move(socket)), m_buffer(RECEIVE_SIZE) {}
 
-CResult<CNetlink> CNetlink::Open()
+CResult<CNetlink> CNetlink::Open(CKernelAccess& kernel)
 {
-    SocketPtr socket(mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC), mnl_socket_close);
+    CUniqueFd fd = TRY(kernel.OpenRouteSocket());
+    SocketPtr socket(mnl_socket_fdopen(fd.Get()), mnl_socket_close);
     if (!socket)
         return CResult<CNetlink>::Failure(ErrorFromErrno(errno));
+    fd.Release(); // closed with the socket
     if (mnl_socket_bind(socket.get(), 0, MNL_SOCKET_AUTOPID) < 0)
         return CResult<CNetlink>::Failure(ErrorFromErrno(errno));
     // Lets the kernel drop the routes of other tables instead of sending them; an older

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "system/result.h"
+#include "system/system_access.h"
 
 #include <linux/if_addr.h>
 
@@ -55,7 +56,8 @@ SNetlinkReply ParseNetlinkReply(std::span<const std::uint8_t> bytes);
 class CNetlink
 {
 public:
-    static CResult<CNetlink> Open();
+    // A socket the kernel access opened, bound here: the live kernel's in the program.
+    static CResult<CNetlink> Open(CKernelAccess& kernel);
 
     CResult<std::vector<SNetlinkLink>> DumpLinks();
     // One link by name; nullopt when there is none of that name.

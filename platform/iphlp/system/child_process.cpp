@@ -62,10 +62,11 @@ void ReapLater(pid_t pid)
 
 } // namespace
 
-std::optional<std::string> FindProgram(const std::vector<std::string>& paths)
+std::optional<std::string> FindProgram(std::span<const std::string_view> paths)
 {
-    for (const std::string& path : paths)
-        if (!path.empty() && path.front() == '/' && ::access(path.c_str(), X_OK) == 0)
+    for (const std::string_view view : paths)
+        if (const std::string path(view);
+            !path.empty() && path.front() == '/' && ::access(path.c_str(), X_OK) == 0)
             return path;
     return std::nullopt;
 }

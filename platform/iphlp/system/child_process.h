@@ -6,7 +6,9 @@
 #include "system/wait_loop.h"
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct SProgramRun
@@ -29,7 +31,7 @@ SProgramRun RunProgram(const std::vector<std::string>& arguments, Milliseconds l
                        EEnvironment environment = EEnvironment::Clean);
 
 // The first of the paths that is an executable file.
-std::optional<std::string> FindProgram(const std::vector<std::string>& paths);
+std::optional<std::string> FindProgram(std::span<const std::string_view> paths);
 
 // Everything a started program sees of our environment.
 extern const char* const CLEAN_ENVIRONMENT[];

@@ -13,7 +13,6 @@
 #include <QtCore/QVariant>
 #include <QtDBus/QDBusMessage>
 
-#include <cstdint>
 #include <memory>
 
 // Objects as org.freedesktop.DBus.ObjectManager.GetManagedObjects reports them: path ->
@@ -42,12 +41,5 @@ std::shared_ptr<CSystemBus> LiveSystemBus();
 CResult<QVariant> GetProperty(CSystemBus& bus, const QString& service, const QString& path,
                               const QString& interface, const QString& name);
 
-// A nested QDBusArgument (a container inside a variant) as plain QVariantMap / QVariantList.
-QVariant PlainDbusValue(const QVariant& value);
-
 // The system error number for a D-Bus error name.
 DWORD ErrorFromDbus(const QString& errorName);
-
-// Round trips the layer made to the system bus since the process started: the benchmarks
-// count them to show that a read costs the same few calls however many links there are.
-std::uint64_t DbusRoundTrips();

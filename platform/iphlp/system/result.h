@@ -43,7 +43,7 @@ private:
 
 // The value of a CResult expression, or a return of its failure from the enclosing
 // function (which returns a CResult or a DWORD):
-//   CNetlink netlink = TRY(CNetlink::Open());
+//   CNetlink netlink = TRY(CNetlink::Open(access.Kernel()));
 // A statement expression, as GCC and Clang both take it.
 #define TRY(expression)                                                                            \
     ({                                                                                             \

@@ -2,15 +2,19 @@
 #include "system/process_table.h"
 #include "system/system_error.h"
 
+#include <linux/netlink.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 
 CSystemAccess::CSystemAccess(CSystemFiles files, std::shared_ptr<CSystemBus> bus,
                              std::shared_ptr<CProgramRunner> programs,
-                             std::shared_ptr<CHelperRunner> helper)
+                             std::shared_ptr<CHelperRunner> helper,
+                             std::shared_ptr<CKernelAccess> kernel)
     : m_files(std::move(files)), m_bus(std::move(bus)), m_programs(std::move(programs)),
-      m_helper(std::move(helper))
+      m_helper(std::move(helper)), m_kernel(std::move(kernel))
 {
 }
 
@@ -24,7 +28,7 @@ public:
     {
         return RunProgram(arguments, limit);
     }
-    std::optional<std::string> Find(const std::vector<std::string>& paths) override
+    std::optional<std::string> Find(std::span<const std::string_view> paths) override
     {
         return FindProgram(paths);
     }
@@ -54,7 +58,7 @@ class CNoPrograms : public CProgramRunner
 {
 public:
     SProgramRun Run(const std::vector<std::string>&, Milliseconds) override { return {}; }
-    std::optional<std::string> Find(const std::vector<std::string>&) override
+    std::optional<std::string> Find(std::span<const std::string_view>) override
     {
         return std::nullopt;
     }
@@ -66,7 +70,20 @@ public:
 class CNoHelper : public CHelperRunner
 {
 public:
-    DWORD Run(ELeaseAction, ULONG, const std::string&) override { return ERROR_ACCESS_DENIED; }
+    DWORD Run(const std::vector<std::string>&) override { return ERROR_ACCESS_DENIED; }
+};
+
+class CLiveKernelAccess : public CKernelAccess
+{
+public:
+    uid_t EffectiveUid() override { return ::geteuid(); }
+    CResult<CUniqueFd> OpenRouteSocket() override
+    {
+        CUniqueFd socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+        if (!socket.Valid())
+            return SFailure{ErrorFromErrno(errno)};
+        return socket;
+    }
 };
 
 } // namespace
@@ -77,8 +94,15 @@ std::shared_ptr<CProgramRunner> LiveProgramRunner()
     return runner;
 }
 
+std::shared_ptr<CKernelAccess> LiveKernelAccess()
+{
+    static const auto kernel = std::make_shared<CLiveKernelAccess>();
+    return kernel;
+}
+
 CSystemAccess FilesOnlyAccess(CSystemFiles files)
 {
     return CSystemAccess(std::move(files), std::make_shared<CNoBus>(),
-                         std::make_shared<CNoPrograms>(), std::make_shared<CNoHelper>());
+                         std::make_shared<CNoPrograms>(), std::make_shared<CNoHelper>(),
+                         LiveKernelAccess());
 }

@@ -1,6 +1,7 @@
 // Everything the layer does to the system beyond reading files, in one object the back end
 // is built with: the files below their root, the system bus, the programs it starts and the
-// processes it signals, and the privileged helper. The program gets the live system; a test
+// processes it signals, the privileged helper, and what it asks the kernel directly (who it
+// runs as, its rtnetlink sockets). The program gets the live system; a test
 // gets files of a fixture tree with recorded bus answers and command lines, so nothing
 // decides from a path whether the real daemons are there.
 #pragma once
@@ -8,15 +9,15 @@
 #include <wintypes.h>
 #include "system/child_process.h"
 #include "system/dbus_call.h"
+#include "system/result.h"
 #include "system/system_files.h"
+#include "system/unique_fd.h"
+
+#include <sys/types.h>
 
 #include <memory>
-
-enum class ELeaseAction
-{
-    Release,
-    Renew,
-};
+#include <span>
+#include <string_view>
 
 class CProgramRunner
 {
@@ -25,7 +26,7 @@ public:
     // arguments[0] is the absolute path of the program.
     virtual SProgramRun Run(const std::vector<std::string>& arguments, Milliseconds limit) = 0;
     // The first of the paths that is an executable file.
-    virtual std::optional<std::string> Find(const std::vector<std::string>& paths) = 0;
+    virtual std::optional<std::string> Find(std::span<const std::string_view> paths) = 0;
     // NO_ERROR once the signal is sent.
     virtual DWORD Signal(int pid, int signal) = 0;
     // Whether a process with the pid exists, also one we may not signal.
@@ -38,32 +39,50 @@ class CHelperRunner
 {
 public:
     virtual ~CHelperRunner() = default;
-    // Runs the privileged helper for one link, the one of this index while it keeps this
-    // name: NO_ERROR or a system error number.
-    virtual DWORD Run(ELeaseAction action, ULONG index, const std::string& name) = 0;
+    // Runs the privileged helper with these arguments (its protocol:
+    // helper/dhcp_helper.h): NO_ERROR or a system error number.
+    virtual DWORD Run(const std::vector<std::string>& arguments) = 0;
+};
+
+class CKernelAccess
+{
+public:
+    virtual ~CKernelAccess() = default;
+    // Who the process acts as: root changes leases itself, anyone else through the helper.
+    virtual uid_t EffectiveUid() = 0;
+    // A rtnetlink (NETLINK_ROUTE) socket, not yet bound; the system error number when none
+    // can be opened.
+    virtual CResult<CUniqueFd> OpenRouteSocket() = 0;
 };
 
 class CSystemAccess
 {
 public:
     CSystemAccess(CSystemFiles files, std::shared_ptr<CSystemBus> bus,
-                  std::shared_ptr<CProgramRunner> programs, std::shared_ptr<CHelperRunner> helper);
+                  std::shared_ptr<CProgramRunner> programs, std::shared_ptr<CHelperRunner> helper,
+                  std::shared_ptr<CKernelAccess> kernel);
 
     const CSystemFiles& Files() const { return m_files; }
     CSystemBus& Bus() const { return *m_bus; }
     CProgramRunner& Programs() const { return *m_programs; }
     CHelperRunner& Helper() const { return *m_helper; }
+    CKernelAccess& Kernel() const { return *m_kernel; }
 
 private:
     CSystemFiles m_files;
     std::shared_ptr<CSystemBus> m_bus;
     std::shared_ptr<CProgramRunner> m_programs;
     std::shared_ptr<CHelperRunner> m_helper;
+    std::shared_ptr<CKernelAccess> m_kernel;
 };
 
 // Programs started for real, processes as the kernel has them.
 std::shared_ptr<CProgramRunner> LiveProgramRunner();
 
+// This process's own uid and rtnetlink sockets.
+std::shared_ptr<CKernelAccess> LiveKernelAccess();
+
 // Another machine's files alone: no bus (every call ERROR_NOT_SUPPORTED), no programs (none
-// found, none started, no process exists) and no helper (ERROR_ACCESS_DENIED).
+// found, none started, no process exists) and no helper (ERROR_ACCESS_DENIED). The links are
+// still this machine's kernel's, as this process sees them.
 CSystemAccess FilesOnlyAccess(CSystemFiles files);

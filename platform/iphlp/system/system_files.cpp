@@ -1,4 +1,5 @@
 #include "system/system_files.h"
+#include "system/file_times.h"
 #include "system/client_limits.h"
 
 #include <dirent.h>
@@ -210,12 +211,12 @@ std::vector<std::string> CSystemFiles::List(std::string_view absolute) const
 
 std::optional<std::int64_t> CSystemFiles::ModifiedAt(std::string_view absolute) const
 {
-    struct stat st
-    {
-    };
-    if (::stat(Path(absolute).c_str(), &st) != 0)
+    const std::optional<std::int64_t> nanoseconds = ModifiedNanoseconds(Path(absolute));
+    if (!nanoseconds)
         return std::nullopt;
-    return static_cast<std::int64_t>(st.st_mtime);
+    // Whole seconds, rounded down as the file system's own seconds are.
+    constexpr std::int64_t SECOND = 1000000000;
+    return *nanoseconds / SECOND - (*nanoseconds % SECOND < 0 ? 1 : 0);
 }
 
 std::optional<std::string> CSystemFiles::LinkTarget(std::string_view absolute) const

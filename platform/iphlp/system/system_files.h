@@ -31,6 +31,7 @@ public:
     bool IsTrustedPath(std::string_view absolute) const;
     // Names in a folder, without "." and ".."; empty when it cannot be listed.
     std::vector<std::string> List(std::string_view absolute) const;
+    // When the file was last written, in seconds since 1970; nullopt when it does not exist.
     std::optional<std::int64_t> ModifiedAt(std::string_view absolute) const;
     std::optional<std::string> LinkTarget(std::string_view absolute) const;
 

@@ -10,6 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
+// Where dhclient is installed.
+inline constexpr std::string_view DHCLIENT_PROGRAMS[] = {"/usr/sbin/dhclient", "/sbin/dhclient"};
+
 class CDhclient : public CLocalDhcpClient
 {
 public:

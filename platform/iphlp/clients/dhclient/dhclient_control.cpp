@@ -18,8 +18,6 @@
 namespace
 {
 
-const std::vector<std::string> PROGRAM_PATHS = {"/usr/sbin/dhclient", "/sbin/dhclient"};
-
 void AddOnce(std::vector<std::string>& names, const std::string& name)
 {
     if (std::find(names.begin(), names.end(), name) == names.end())
@@ -76,7 +74,7 @@ DWORD CDhclient::Release(const SDhcpLink& link)
 {
     if (!IsDhclientSafeName(link.Name))
         return ERROR_INVALID_NAME;
-    const auto program = m_programs.Find(PROGRAM_PATHS);
+    const auto program = m_programs.Find(DHCLIENT_PROGRAMS);
     if (!program)
         return ERROR_NOT_SUPPORTED;
     const SDaemon* daemon = DaemonFor(link);
@@ -107,7 +105,7 @@ DWORD CDhclient::Release(const SDhcpLink& link)
             const auto now = FreshLease(link, leaseFile);
             return (!now || now->Released) &&
                    (!lease || !lease->Address ||
-                    LinkHasAddress(link.Index, *lease->Address) == false);
+                    LinkHasAddress(m_kernel, link.Index, *lease->Address) == false);
         },
         COMMAND_LIMIT);
     return released ? NO_ERROR : ERROR_GEN_FAILURE;
@@ -117,7 +115,7 @@ DWORD CDhclient::Renew(const SDhcpLink& link)
 {
     if (!IsDhclientSafeName(link.Name))
         return ERROR_INVALID_NAME;
-    const auto program = m_programs.Find(PROGRAM_PATHS);
+    const auto program = m_programs.Find(DHCLIENT_PROGRAMS);
     if (!program)
         return ERROR_NOT_SUPPORTED;
 

@@ -120,7 +120,7 @@ std::optional<SDhcpLease> CDhcpcd::LeaseFromDaemon(const SDhcpLink& link,
                                                    std::int64_t written) const
 {
     const std::optional<SDhcpcdDaemon> daemon = DaemonFor(link);
-    const auto program = m_programs.Find(DHCPCD_PATHS);
+    const auto program = m_programs.Find(DHCPCD_PROGRAMS);
     if (!daemon || !program)
         return std::nullopt;
     const SProgramRun run =

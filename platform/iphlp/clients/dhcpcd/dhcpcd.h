@@ -11,7 +11,7 @@
 #include <unordered_set>
 
 // Where dhcpcd is installed.
-inline const std::vector<std::string> DHCPCD_PATHS = {"/usr/sbin/dhcpcd", "/sbin/dhcpcd"};
+inline constexpr std::string_view DHCPCD_PROGRAMS[] = {"/usr/sbin/dhcpcd", "/sbin/dhcpcd"};
 
 // A manager's pid file.
 inline constexpr std::string_view DHCPCD_MANAGER_PID_FILE = "/run/dhcpcd/pid";

@@ -7,6 +7,7 @@
 #include "clients/dhcpcd/dhcpcd_lease.h"
 #include "clients/dhcpcd/dhcpcd_socket.h"
 #include "kernel/link_state.h"
+#include "system/file_times.h"
 
 #include <signal.h>
 
@@ -19,15 +20,6 @@ namespace
 
 // Where udev's daemon listens while it runs.
 constexpr std::string_view UDEV_CONTROL = "/run/udev/control";
-
-// A lease file written since the command: stamped no earlier than it, and not the file that
-// was there before (one written in the same clock tick carries the same stamp).
-bool LeaseWrittenSince(const std::string& leaseFile, std::int64_t since,
-                       const std::optional<std::int64_t>& before)
-{
-    const auto written = ModifiedNanoseconds(leaseFile);
-    return written && *written >= since && written != before;
-}
 
 } // namespace
 
@@ -67,7 +59,7 @@ std::vector<std::string> CDhcpcd::StartCommand(const std::string& program,
 
 DWORD CDhcpcd::Release(const SDhcpLink& link)
 {
-    const auto program = m_programs.Find(DHCPCD_PATHS);
+    const auto program = m_programs.Find(DHCPCD_PROGRAMS);
     const std::optional<SDhcpcdDaemon> daemon = DaemonFor(link);
     if (!program)
         return ERROR_NOT_SUPPORTED;
@@ -84,7 +76,8 @@ DWORD CDhcpcd::Release(const SDhcpLink& link)
     {
         if (ModifiedNanoseconds(leaseFile))
             return false;
-        return !lease || !lease->Address || LinkHasAddress(link.Index, *lease->Address) == false;
+        return !lease || !lease->Address ||
+               LinkHasAddress(m_kernel, link.Index, *lease->Address) == false;
     };
     if (!daemon->Manager)
     {
@@ -99,11 +92,10 @@ DWORD CDhcpcd::Release(const SDhcpLink& link)
         return NO_ERROR;
     // The manager dropped the command: a new one takes the link up from its lease, then
     // gives it back.
-    const std::int64_t since = NowNanoseconds();
-    const auto before = ModifiedNanoseconds(leaseFile);
+    const SFileBefore before = FileBefore(leaseFile);
     if (const DWORD error = RestartManager(*daemon, restart, link))
         return error;
-    if (!WaitUntil([&] { return LeaseWrittenSince(leaseFile, since, before); }, RENEW_LIMIT))
+    if (!WaitUntil([&] { return WrittenSince(leaseFile, before); }, RENEW_LIMIT))
         return ERROR_TIMEOUT;
     if (const DWORD error = SendDhcpcdCommand(socket, DhcpcdManagerRelease(link.Name)))
         return error;
@@ -123,9 +115,8 @@ DWORD CDhcpcd::Renew(const SDhcpLink& link)
 DWORD CDhcpcd::RenewRunning(const SDhcpLink& link, const SDhcpcdDaemon& daemon)
 {
     const std::string leaseFile = m_files.Path(DhcpcdLeaseFile(link.Name));
-    const std::int64_t since = NowNanoseconds();
-    const auto before = ModifiedNanoseconds(leaseFile);
-    if (daemon.Manager && !before)
+    const SFileBefore before = FileBefore(leaseFile);
+    if (daemon.Manager && !before.Stamp)
     {
         // A link the manager gave back comes back neither by signal nor by its own tool, and
         // the manager that released it takes no further command.
@@ -166,7 +157,7 @@ DWORD CDhcpcd::RenewRunning(const SDhcpLink& link, const SDhcpcdDaemon& daemon)
         if (!WaitUntil(
                 [&]
                 {
-                    if (LeaseWrittenSince(leaseFile, since, before))
+                    if (WrittenSince(leaseFile, before))
                         return true;
                     askAgain();
                     return false;
@@ -176,7 +167,7 @@ DWORD CDhcpcd::RenewRunning(const SDhcpLink& link, const SDhcpcdDaemon& daemon)
         m_released.Forget(link.Index);
         return NO_ERROR;
     }
-    if (!WaitUntil([&] { return LeaseWrittenSince(leaseFile, since, before); }, RENEW_LIMIT))
+    if (!WaitUntil([&] { return WrittenSince(leaseFile, before); }, RENEW_LIMIT))
         return ERROR_TIMEOUT;
     m_released.Forget(link.Index);
     return NO_ERROR;
@@ -232,15 +223,13 @@ DWORD CDhcpcd::RestartManager(const SDhcpcdDaemon& daemon, const std::vector<std
 DWORD CDhcpcd::Restart(const SDhcpLink& link, const std::vector<std::string>& command)
 {
     const std::string leaseFile = m_files.Path(DhcpcdLeaseFile(link.Name));
-    const std::int64_t since = NowNanoseconds();
-    const auto before = ModifiedNanoseconds(leaseFile);
+    const SFileBefore before = FileBefore(leaseFile);
     // dhcpcd goes to the background once bound, or after falling back to a link-local
     // address when no server answers.
     const SProgramRun run = m_programs.Run(command, RENEW_LIMIT);
     if (const DWORD error = ErrorOfRun(run))
         return error;
-    if (!WaitUntil([&] { return LeaseWrittenSince(leaseFile, since, before); },
-                   RESTART_LEASE_LIMIT))
+    if (!WaitUntil([&] { return WrittenSince(leaseFile, before); }, RESTART_LEASE_LIMIT))
         return ERROR_TIMEOUT;
     m_released.Forget(link.Index);
     return NO_ERROR;

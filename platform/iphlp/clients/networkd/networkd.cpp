@@ -1,9 +1,8 @@
 #include "clients/networkd/networkd.h"
 #include "system/client_limits.h"
 #include "system/dbus_call.h"
+#include "system/file_times.h"
 #include "system/wait_loop.h"
-
-#include <sys/stat.h>
 
 namespace
 {
@@ -22,28 +21,6 @@ std::string Describe(CSystemBus& bus)
     return reply.Value().front().toString().toStdString();
 }
 
-// The lease file's change time to the nanosecond: a renewal within the same second as the
-// bind still shows.
-std::optional<timespec> WrittenAt(const std::string& path)
-{
-    struct stat st
-    {
-    };
-    if (::stat(path.c_str(), &st) != 0)
-        return std::nullopt;
-    return st.st_mtim;
-}
-
-bool Later(const std::optional<timespec>& now, const std::optional<timespec>& before)
-{
-    if (!now)
-        return false;
-    if (!before)
-        return true;
-    return now->tv_sec != before->tv_sec ? now->tv_sec > before->tv_sec
-                                         : now->tv_nsec > before->tv_nsec;
-}
-
 } // namespace
 
 std::string NetworkdLeaseFile(int index)
@@ -51,10 +28,7 @@ std::string NetworkdLeaseFile(int index)
     return "/run/systemd/netif/leases/" + std::to_string(index);
 }
 
-CNetworkd::CNetworkd(const CSystemAccess& access, CReleasedLinks&)
-    : CNetworkd(access, Describe(access.Bus()))
-{
-}
+CNetworkd::CNetworkd(const CSystemAccess& access) : CNetworkd(access, Describe(access.Bus())) {}
 
 CNetworkd::CNetworkd(const CSystemAccess& access, std::string_view describe)
     : m_files(access.Files()), m_bus(access.Bus()), m_links(NetworkdLinks(describe))
@@ -93,7 +67,8 @@ std::optional<SDhcpLease> CNetworkd::Lease(const SDhcpLink& link) const
 DWORD CNetworkd::Renew(const SDhcpLink& link)
 {
     const std::string lease = m_files.Path(NetworkdLeaseFile(link.Index));
-    const auto before = WrittenAt(lease);
+    // To the nanosecond: a renewal within the same second as the bind still shows.
+    const SFileBefore before = FileBefore(lease);
     QDBusMessage call =
         QDBusMessage::createMethodCall(SERVICE, MANAGER_PATH, MANAGER, QStringLiteral("RenewLink"));
     call << link.Index;
@@ -101,7 +76,7 @@ DWORD CNetworkd::Renew(const SDhcpLink& link)
     if (!reply.Ok())
         return reply.Error();
     // Renew only sends the request; networkd writes the lease file when the server answers.
-    if (!WaitUntil([&] { return Later(WrittenAt(lease), before); }, RENEW_LIMIT))
+    if (!WaitUntil([&] { return WrittenSince(lease, before); }, RENEW_LIMIT))
         return ERROR_TIMEOUT;
     return NO_ERROR;
 }

@@ -7,7 +7,6 @@
 
 #include "clients/dhcp_client.h"
 #include "clients/networkd/networkd_files.h"
-#include "clients/released_links.h"
 #include "system/system_access.h"
 
 #include <vector>
@@ -17,7 +16,7 @@ class CNetworkd : public CDhcpClient
 public:
     // Asks the bus; a networkd that is not there manages nothing. networkd keeps its leases
     // across a release it cannot do, so it needs no memory of released links.
-    CNetworkd(const CSystemAccess& access, CReleasedLinks& released);
+    explicit CNetworkd(const CSystemAccess& access);
     // From a Describe answer read elsewhere.
     CNetworkd(const CSystemAccess& access, std::string_view describe);
 

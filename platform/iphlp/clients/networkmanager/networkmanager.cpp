@@ -1,4 +1,5 @@
 #include "clients/networkmanager/networkmanager.h"
+#include "system/dbus_values.h"
 #include "system/wait_loop.h"
 
 #include <QtDBus/QDBusObjectPath>

@@ -1,0 +1,96 @@
+#include "system/helper_runner.h"
+#include "system/client_limits.h"
+
+#include <cstdlib>
+
+#if !defined(IPHLP_HELPER) || !defined(IPHLP_HELPER_ENV)
+#error "IPHLP_HELPER, IPHLP_HELPER_ENV: the helper's path and its override, set by the build"
+#endif
+
+namespace
+{
+
+constexpr const char* PKEXEC = "/usr/bin/pkexec";
+
+// pkexec's own answers: the user dismissed the authentication, or was not authorised (also
+// when pkexec or the helper cannot be run at all).
+constexpr int PKEXEC_DISMISSED = 126;
+constexpr int PKEXEC_NOT_AUTHORISED = 127;
+
+struct SExitRow
+{
+    int Code;
+    DWORD Error;
+};
+
+// Below pkexec's own codes, so that the two never meet.
+const SExitRow EXIT_CODES[] = {
+    {0, NO_ERROR},
+    {2, ERROR_INVALID_PARAMETER}, // a command line the helper does not take
+    {10, ERROR_ACCESS_DENIED},
+    {11, ERROR_NOT_SUPPORTED},
+    {12, ERROR_TIMEOUT},
+    {13, ERROR_NOT_FOUND},
+    {14, ERROR_FILE_NOT_FOUND},
+    {15, ERROR_NOT_ENOUGH_MEMORY},
+    {16, ERROR_INVALID_NAME}, // a link whose name a client would read as an option
+    {1, ERROR_GEN_FAILURE},
+};
+
+class CPkexecHelper : public CHelperRunner
+{
+public:
+    DWORD Run(const std::vector<std::string>& arguments) override
+    {
+        // pkexec keeps our environment for the authentication agent it may start.
+        const SProgramRun run = RunProgram(PkexecHelperCommand(arguments), AUTHORISATION_LIMIT,
+                                           EEnvironment::Inherited);
+        if (!run.Started)
+            return ERROR_ACCESS_DENIED; // no pkexec: no way to the rights it takes
+        if (run.TimedOut)
+            return ERROR_TIMEOUT;
+        if (run.ExitCode < 0)
+            return ERROR_GEN_FAILURE;
+        return ErrorFromHelperExit(run.ExitCode);
+    }
+};
+
+} // namespace
+
+std::string DhcpHelperPath()
+{
+    if (const char* path = std::getenv(IPHLP_HELPER_ENV); path && *path == '/')
+        return path;
+    return IPHLP_HELPER;
+}
+
+std::vector<std::string> PkexecHelperCommand(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command = {PKEXEC, DhcpHelperPath()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+std::shared_ptr<CHelperRunner> PkexecHelperRunner()
+{
+    static const auto runner = std::make_shared<CPkexecHelper>();
+    return runner;
+}
+
+int HelperExitCode(DWORD error)
+{
+    for (const SExitRow& row : EXIT_CODES)
+        if (row.Error == error)
+            return row.Code;
+    return 1;
+}
+
+DWORD ErrorFromHelperExit(int status)
+{
+    if (status == PKEXEC_DISMISSED || status == PKEXEC_NOT_AUTHORISED)
+        return ERROR_ACCESS_DENIED;
+    for (const SExitRow& row : EXIT_CODES)
+        if (row.Code == status)
+            return row.Error;
+    return ERROR_GEN_FAILURE;
+}

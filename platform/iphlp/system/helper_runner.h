@@ -1,0 +1,26 @@
+// The privileged helper as its caller runs it: through pkexec, which asks polkit (action
+// org.example.quorvel.dhcp), and what its exit status means. The helper's own side, its
+// arguments and its log, is helper/dhcp_helper.h.
+#pragma once
+
+#include <wintypes.h>
+#include "system/system_access.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Where the helper is installed (IPHLP_HELPER, from the build); the environment variable
+// IPHLP_HELPER_ENV names (also from the build) may name another, so that tests run it from
+// the build tree.
+std::string DhcpHelperPath();
+
+// pkexec's command line for the helper with these arguments.
+std::vector<std::string> PkexecHelperCommand(const std::vector<std::string>& arguments);
+
+// Runs the helper through pkexec, waiting in the wait loop while polkit asks the user.
+std::shared_ptr<CHelperRunner> PkexecHelperRunner();
+
+// The helper's exit status for a result, and back (pkexec's own refusals included).
+int HelperExitCode(DWORD error);
+DWORD ErrorFromHelperExit(int status);
