@@ -119,4 +119,30 @@ TEST(VanishedLink, AnotherNameAtTheIndexIsNotTheCallersLink)
         }
 }
 
+// Without the kernel's answer there is no link to act on: the call fails with the socket's
+// error, and neither the client nor the helper is asked.
+TEST(VanishedLink, NoRouteSocketNoAction)
+{
+    const std::optional<SRealLink> link = SomeRealLink();
+    if (!link)
+        GTEST_SKIP() << "this machine has no link but loopback";
+    for (const uid_t uid : {0u, 1000u})
+    {
+        CFixtureTree tree;
+        DhcpcdOf(tree, link->Name);
+        CRecordedSystem system(tree.Root());
+        system.Kernel->Uid = uid;
+        system.Kernel->RouteSocketError = ERROR_ACCESS_DENIED;
+        system.Programs->Installed = {DHCPCD};
+        system.Programs->Alive = {400};
+        CReleasedLinks released(system.Access.Files());
+        EXPECT_EQ(ChangeLease(system.Access, released, link->Index, Utf16FromUtf8(link->Name),
+                              ELeaseAction::Release),
+                  ERROR_ACCESS_DENIED)
+            << uid;
+        EXPECT_TRUE(system.Programs->Runs.empty()) << uid;
+        EXPECT_TRUE(system.Helper->Runs.empty()) << uid;
+    }
+}
+
 } // namespace
