@@ -9,8 +9,8 @@
 set -euo pipefail
 app=$1 app_id=$2 artifacts=$3
 here=$(dirname "$0")
-# shellcheck source=../lib/lib.sh
-source "$here/../lib/lib.sh"
+# shellcheck source=../lib/testlib.sh
+source "$here/../lib/testlib.sh"
 need_built "$app"
 need_tools weston weston-screenshooter import convert compare xwininfo
 plugin=$(find /usr/lib/*/qt6/plugins/platforms -name 'libqwayland-generic.so' 2>/dev/null | head -n1)

@@ -18,8 +18,8 @@
 # are the same on every pair: they are host settings, and both clients write
 # the one resolv.conf.
 
-# shellcheck source=../lib/lib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../lib/lib.sh"
+# shellcheck source=../lib/testlib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/testlib.sh"
 # shellcheck disable=SC2034 # read by log
 QV_LOG_TAG=netns
 
