@@ -478,3 +478,13 @@ in_client_gui() { # [--as USER] CMD...
 	fi
 	in_client "${as[@]}" env DISPLAY="$QV_DISPLAY" QT_QPA_PLATFORM=xcb "$@"
 }
+
+# Clicks Release in dialog WIN and checks its effect on pair N: within TIMEOUT seconds the
+# link vcN has no address, and its server heard the client's RELEASE. WHO, when given,
+# names the user the click came from in the failure.
+dialog_release() { # WIN N TIMEOUT [WHO]
+	local by=${4:+ as $4}
+	click_control "$1" IDD_QUORVEL_DIALOG IDC_RELEASE
+	wait_no_address "vc$2" "$3" || fail "Release$by left the address on vc$2"
+	server_wait_log "$2" 'DHCPRELEASE' 5 || fail "the server heard no RELEASE for vc$2"
+}
