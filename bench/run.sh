@@ -26,8 +26,8 @@ done
 out=$bin/last-run
 rm -rf "$out"
 mkdir -p "$out"
-# shellcheck source=../tests/lib/lib.sh
-source "$source_dir/tests/lib/lib.sh"
+# shellcheck source=../tests/lib/testlib.sh
+source "$source_dir/tests/lib/testlib.sh"
 scratch=$QV_TMP
 # The dialogs keep their settings and runtime files out of the user's own.
 export XDG_CONFIG_HOME=$scratch/config XDG_RUNTIME_DIR=$scratch/runtime

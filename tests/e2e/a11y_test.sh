@@ -6,8 +6,8 @@
 # Usage: a11y_test.sh QUORVEL
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../lib/lib.sh
-source "$here/../lib/lib.sh"
+# shellcheck source=../lib/testlib.sh
+source "$here/../lib/testlib.sh"
 app=$(realpath "$1")
 need_built "$app"
 launcher=/usr/libexec/at-spi-bus-launcher

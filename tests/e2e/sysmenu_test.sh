@@ -8,8 +8,8 @@
 # Usage: sysmenu_test.sh QUORVEL ARTIFACT_DIR
 set -euo pipefail
 app=$1 artifacts=$2
-# shellcheck source=../lib/lib.sh
-source "$(dirname "$0")/../lib/lib.sh"
+# shellcheck source=../lib/testlib.sh
+source "$(dirname "$0")/../lib/testlib.sh"
 need_built "$app"
 need_tools import
 mkdir -p "$artifacts"

@@ -9,8 +9,8 @@
 set -euo pipefail
 app=$1 desktop=$2 icon=$3 artifacts=$4
 here=$(dirname "$0")
-# shellcheck source=../lib/lib.sh
-source "$here/../lib/lib.sh"
+# shellcheck source=../lib/testlib.sh
+source "$here/../lib/testlib.sh"
 need_built "$app"
 need_tools tint2 import convert python3
 mkdir -p "$artifacts"

@@ -9,8 +9,8 @@
 set -euo pipefail
 app=$1 app_id=$2 artifacts=$3
 here=$(dirname "$0")
-# shellcheck source=../lib/lib.sh
-source "$here/../lib/lib.sh"
+# shellcheck source=../lib/testlib.sh
+source "$here/../lib/testlib.sh"
 need_built "$app"
 need_tools weston weston-screenshooter import convert compare xwininfo
 plugin=$(find /usr/lib/*/qt6/plugins/platforms -name 'libqwayland-generic.so' 2>/dev/null | head -n1)
@@ -111,7 +111,18 @@ x_start
 start_weston quorvel-x11 x11-backend.so --width=1024 --height=768
 output=$(xwininfo -root -tree | awk '/"Weston Compositor/ && !id {id = $1} END {print id}')
 [ -n "$output" ] || fail "weston's output window is not on the X server"
-xdotool mousemove --window "$output" 1000 700
+# Puts weston's pointer at X,Y of its output. Its X11 back end learns where the pointer is
+# only when the pointer enters its window, and moves it by the X pointer's steps after that.
+# Xvfb's pointer starts at the screen's centre, where openbox maps weston's window: whether
+# weston takes its place from that map is a race, and when it does not its pointer trails
+# the X pointer and the clicks miss. So the pointer leaves the window (the screen's corner,
+# which the centred window does not cover) and enters it at X,Y.
+weston_pointer_to() { # X Y
+	xdotool mousemove --sync 0 0 mousemove --window "$output" --sync "$1" "$2"
+}
+read -r ox oy < <(xwininfo -id "$output" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}')
+if [ "$ox" -le 0 ] || [ "$oy" -le 0 ]; then fail "weston's window covers the screen's corner (at $ox,$oy)"; fi
+weston_pointer_to 1000 700
 settled_screenshot "$work/empty.png"
 start_app
 settled_screenshot "$artifacts/wayland.png"
@@ -125,7 +136,8 @@ more_popups() { [ "$(popups)" -gt "$1" ]; } # THAN
 menu_and_toggle() { # SHOT_NAME
 	local before
 	before=$(popups)
-	xdotool mousemove --window "$output" $((x + 7)) $((y + h / 2)) click 3
+	weston_pointer_to $((x + 7)) $((y + h / 2))
+	xdotool click 3
 	poll 3 more_popups "$before" || fail "the right button opened no menu"
 	sleep 0.5
 	screenshot "$artifacts/$1"

@@ -151,9 +151,7 @@ python3 "$top/tests/e2e/window_check.py" app-window "$QV_RUN/window.props" "$des
   fail "the installed program's window does not match its desktop file"
 
 # Release and renew clicked as the user: pkexec, polkit's rule, the installed helper.
-click_control "$win" IDD_QUORVEL_DIALOG IDC_RELEASE
-wait_no_address vc0 20 || fail "Release as $user left the address on vc0"
-server_wait_log 0 'DHCPRELEASE' 5 || fail "the server heard no RELEASE"
+dialog_release "$win" 0 20 "$user"
 sleep 1
 click_control "$win" IDD_QUORVEL_DIALOG IDC_RENEW
 wait_for_address vc0 30 "$(qv_net 0)." || fail "Renew as $user brought no address back"

@@ -5,8 +5,8 @@
 # the prefix. Needs no root: nothing is installed on the machine.
 # Usage: prefix_test.sh BUILD_DIR
 set -euo pipefail
-# shellcheck source=../lib/lib.sh
-source "$(dirname "$0")/../lib/lib.sh"
+# shellcheck source=../lib/testlib.sh
+source "$(dirname "$0")/../lib/testlib.sh"
 build=${1:?usage: prefix_test.sh BUILD_DIR}
 need_tools cmake
 

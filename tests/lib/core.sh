@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # The verbs every test script shares: fail, skip, wait with a bound, clean up at exit,
-# and the processes a test started. Sourced through lib.sh.
+# and the processes a test started. Sourced through testlib.sh.
 #
 # fail: the test failed (a check, or a tool that scripts/deps.sh installs is missing):
 #       "FAIL: ..." on stderr, exit 1.

@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # A private X server with a window manager, and the program's windows in it. Sourced through
-# lib.sh; everything started here stops when the script exits.
+# testlib.sh; everything started here stops when the script exits.
 
 QV_SCREEN=1280x1024x24
 

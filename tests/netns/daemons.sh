@@ -48,6 +48,20 @@ qv_bus_has() { # NAME
 
 qv_bus_wait_name() { poll "$2" qv_bus_has "$1"; } # NAME TIMEOUT
 
+# Starts daemon JOB (qv_in_daemon_ns SETUP CMD..., its output in $QV_RUN/JOB.log, its
+# pid in $QV_RUN/JOB.job for qv_job_stop) and waits at most TIMEOUT seconds for it to own
+# bus name NAME.
+qv_bus_daemon_start() { # JOB NAME TIMEOUT SETUP CMD...
+	local job=$1 name=$2 timeout=$3 pid
+	shift 3
+	qv_in_daemon_ns "$@" >>"$QV_RUN/$job.log" 2>&1 &
+	pid=$!
+	proc_track "$pid"
+	echo "$pid" >"$QV_RUN/$job.job"
+	qv_bus_wait_name "$name" "$timeout" ||
+		fail "$job ($name) did not come on the bus: $(tail -n 20 "$QV_RUN/$job.log")"
+}
+
 # Only as a background job (`qv_in_client_bg CMD... &`): in_client, but $! is
 # then the program's own pid (nsenter, unshare and sh exec it), not that of a
 # subshell.
@@ -78,7 +92,7 @@ QV_NETWORKD=/lib/systemd/systemd-networkd
 
 # Starts networkd with DHCPv4 on the given links; it leaves every other link alone.
 networkd_start() { # IFACE...
-	local ifc pid net=$QV_RUN/networkd
+	local ifc net=$QV_RUN/networkd
 	[ -x "$QV_NETWORKD" ] || fail "systemd-networkd is not installed (systemd; scripts/deps.sh test installs it)"
 	id systemd-network >/dev/null 2>&1 || fail "no systemd-network user (systemd makes it)"
 	mkdir -p "$net/network" "$net/conf"
@@ -103,17 +117,12 @@ networkd_start() { # IFACE...
 	EOF
 	chmod -R a+rX "$net"
 	# shellcheck disable=SC2016
-	qv_in_daemon_ns '
+	qv_bus_daemon_start networkd org.freedesktop.network1 10 '
 		mkdir -p /run/systemd/network /etc/systemd
 		mount --bind '"$net/network"' /run/systemd/network
 		mkdir -p /etc/systemd/networkd.conf.d
 		mount --bind '"$net/conf"' /etc/systemd/networkd.conf.d
-	' env SYSTEMD_LOG_LEVEL=debug "$QV_NETWORKD" >>"$QV_RUN/networkd.log" 2>&1 &
-	pid=$!
-	proc_track "$pid"
-	echo "$pid" >"$QV_RUN/networkd.job"
-	qv_bus_wait_name org.freedesktop.network1 10 ||
-		fail "networkd did not come on the bus: $(tail -n 20 "$QV_RUN/networkd.log")"
+	' env SYSTEMD_LOG_LEVEL=debug "$QV_NETWORKD"
 }
 
 networkd_stop() { qv_job_stop networkd; }
@@ -168,7 +177,7 @@ nm_profile() { # IFACE [IPV4_LINE...]
 # Starts NetworkManager managing only the given links, each with its profile
 # (nm_profile first for special ones).
 nm_start() { # IFACE...
-	local ifc pid nm=$QV_RUN/nm list=
+	local ifc nm=$QV_RUN/nm list=
 	qv_nm_tree
 	mkdir -p "$nm/connections" "$nm/var-lib/NetworkManager" "$nm/conf.d"
 	for ifc in "$@"; do
@@ -194,17 +203,11 @@ nm_start() { # IFACE...
 	dbus-send --system --print-reply --dest=org.freedesktop.DBus / \
 		org.freedesktop.DBus.ReloadConfig >/dev/null
 	# shellcheck disable=SC2016
-	qv_in_daemon_ns '
+	qv_bus_daemon_start nm org.freedesktop.NetworkManager 15 '
 		mount --bind '"$nm/var-lib"' /var/lib
 	' env LD_LIBRARY_PATH="$QV_NM_LIBS" "$QV_NM_ROOT/usr/sbin/NetworkManager" --no-daemon \
 		--config="$nm/NetworkManager.conf" --config-dir="$nm/conf.d" \
-		--state-file="$nm/var-lib/NetworkManager/NetworkManager.state" \
-		>>"$QV_RUN/nm.log" 2>&1 &
-	pid=$!
-	proc_track "$pid"
-	echo "$pid" >"$QV_RUN/nm.job"
-	qv_bus_wait_name org.freedesktop.NetworkManager 15 ||
-		fail "NetworkManager did not come on the bus: $(tail -n 20 "$QV_RUN/nm.log")"
+		--state-file="$nm/var-lib/NetworkManager/NetworkManager.state"
 }
 
 nm_stop() { qv_job_stop nm; }
@@ -214,7 +217,7 @@ nm_stop() { qv_job_stop nm; }
 # Starts polkitd on the bus with the machine's actions plus the given policy
 # files, and the rules in RULES (JavaScript) in the client host's /etc (private).
 polkit_start() { # RULES [POLICY_FILE...]
-	local rules=$1 pol=$QV_RUN/polkit pid
+	local rules=$1 pol=$QV_RUN/polkit
 	shift
 	[ -x /usr/lib/polkit-1/polkitd ] || fail "polkitd is not installed (scripts/deps.sh installs pkexec, which brings it)"
 	mkdir -p "$pol/actions"
@@ -223,13 +226,9 @@ polkit_start() { # RULES [POLICY_FILE...]
 	chmod -R a+rX "$pol"
 	polkit_rules "$rules"
 	# shellcheck disable=SC2016
-	qv_in_daemon_ns '
+	qv_bus_daemon_start polkit org.freedesktop.PolicyKit1 10 '
 		mount --bind '"$pol/actions"' /usr/share/polkit-1/actions
-	' /usr/lib/polkit-1/polkitd --no-debug >>"$QV_RUN/polkit.log" 2>&1 &
-	pid=$!
-	proc_track "$pid"
-	qv_bus_wait_name org.freedesktop.PolicyKit1 10 ||
-		fail "polkitd did not come on the bus: $(tail -n 20 "$QV_RUN/polkit.log")"
+	' /usr/lib/polkit-1/polkitd --no-debug
 }
 
 # Replaces the test's rules; polkitd reloads them when the folder changes.

@@ -6,8 +6,8 @@
 # files, links and routes did not change.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../lib/lib.sh
-. "$here/../lib/lib.sh"
+# shellcheck source=../lib/testlib.sh
+. "$here/../lib/testlib.sh"
 need_root "network namespaces, mounts"
 need_tools xdpyinfo
 

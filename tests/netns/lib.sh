@@ -18,8 +18,8 @@
 # are the same on every pair: they are host settings, and both clients write
 # the one resolv.conf.
 
-# shellcheck source=../lib/lib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../lib/lib.sh"
+# shellcheck source=../lib/testlib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/testlib.sh"
 # shellcheck disable=SC2034 # read by log
 QV_LOG_TAG=netns
 
@@ -477,4 +477,14 @@ in_client_gui() { # [--as USER] CMD...
 		shift 2
 	fi
 	in_client "${as[@]}" env DISPLAY="$QV_DISPLAY" QT_QPA_PLATFORM=xcb "$@"
+}
+
+# Clicks Release in dialog WIN and checks its effect on pair N: within TIMEOUT seconds the
+# link vcN has no address, and its server heard the client's RELEASE. WHO, when given,
+# names the user the click came from in the failure.
+dialog_release() { # WIN N TIMEOUT [WHO]
+	local by=${4:+ as $4}
+	click_control "$1" IDD_QUORVEL_DIALOG IDC_RELEASE
+	wait_no_address "vc$2" "$3" || fail "Release$by left the address on vc$2"
+	server_wait_log "$2" 'DHCPRELEASE' 5 || fail "the server heard no RELEASE for vc$2"
 }

@@ -24,9 +24,7 @@ app_pid=$QV_DIALOG_PID
 import -window "$win" "$artifacts/manager-before.png"
 
 # The first adapter in the list is vc0.
-click_control "$win" IDD_QUORVEL_DIALOG IDC_RELEASE
-wait_no_address vc0 15 || fail "Release left the address on vc0"
-server_wait_log 0 'DHCPRELEASE' 5 || fail "the server heard no RELEASE for vc0"
+dialog_release "$win" 0 15
 [ "$(qv_client_addr vc1)" = "$vc1_addr" ] || fail "vc1 changed: $(qv_client_addr vc1)"
 sleep 1
 import -window "$win" "$artifacts/manager-release-after.png"

@@ -20,9 +20,7 @@ win=$QV_DIALOG_WIN
 app_pid=$QV_DIALOG_PID
 import -window "$win" "$artifacts/release-before.png"
 
-click_control "$win" IDD_QUORVEL_DIALOG IDC_RELEASE
-wait_no_address vc0 15 || fail "Release left the address on vc0"
-server_wait_log 0 'DHCPRELEASE' 5 || fail "the server heard no RELEASE"
+dialog_release "$win" 0 15
 sleep 1
 import -window "$win" "$artifacts/release-after.png"
 

@@ -4,8 +4,8 @@
 # Usage: unprivileged.sh PROGRAM [ARGS...]
 set -euo pipefail
 if [ "$(id -u)" -ne 0 ]; then exec "$@"; fi
-# shellcheck source=../lib/lib.sh
-source "$(dirname "$0")/../lib/lib.sh"
+# shellcheck source=../lib/testlib.sh
+source "$(dirname "$0")/../lib/testlib.sh"
 need_tools setpriv
 home=$QV_TMP/home
 mkdir "$home"
