@@ -1,5 +1,5 @@
 #include "platform/afx/winapp.h"
-#include "platform/afx/testing.h"
+#include "platform/afx/testing/afx_testing.h"
 
 #include "platform/afx/qt/profile.h"
 #include "platform/afx/qt/windowcore.h"

@@ -4,6 +4,7 @@
 
 #include "platform/afx/qt/internal.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,6 +63,9 @@ private:
 
 // The registered class of that name, or null.
 const WNDCLASS* AfxFindClass(LPCSTR lpClassName);
+// How many classes are registered: a class is never unregistered, so this counts the
+// registrations that succeeded (the testing target reports it).
+std::size_t AfxRegisteredClassCount();
 
 // Called once pWnd's window is destroyed: the application has no main window any more
 // when it was that one.

@@ -1,5 +1,4 @@
 #include "platform/afx/wndclass.h"
-#include "platform/afx/testing.h"
 
 #include <list>
 #include <string>
@@ -20,7 +19,6 @@ std::list<CRegisteredClass>& Classes()
     static std::list<CRegisteredClass> classes;
     return classes;
 }
-int g_nRegistrations = 0;
 } // namespace
 
 const WNDCLASS* AfxFindClass(LPCSTR lpClassName)
@@ -51,13 +49,12 @@ BOOL AfxRegisterClass(WNDCLASS* lpWndClass)
     CRegisteredClass& c =
         Classes().emplace_back(CRegisteredClass{*lpWndClass, lpWndClass->lpszClassName});
     c.wc.lpszClassName = c.name.c_str();
-    ++g_nRegistrations;
     return TRUE;
 }
 
-int AfxClassRegistrationCount()
+std::size_t AfxRegisteredClassCount()
 {
-    return g_nRegistrations;
+    return Classes().size();
 }
 
 LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
