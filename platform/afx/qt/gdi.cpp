@@ -8,6 +8,7 @@
 #include "platform/afx/qt/fonts.h"
 #include "platform/afx/qt/gdidata.h"
 #include "platform/afx/qt/imagecache.h"
+#include "platform/afx/qt/testhooks.h"
 #include "platform/afx/qt/windowcore.h"
 #include "platform/afx/wnd.h"
 

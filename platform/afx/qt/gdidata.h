@@ -38,7 +38,5 @@ struct HDC__
 QColor AfxQColor(COLORREF c);
 // The colour of a class background brush (a system colour index plus one, or a brush).
 QColor AfxBrushColor(HBRUSH hbr);
-// Defined only by the testing target, which counts the fonts made; a program leaves it null.
-void AfxTestingFontCreated() __attribute__((weak));
 // A font for a LOGFONT, with the old face names mapped to installed faces.
 QFont AfxFontFromLogFont(const LOGFONT& lf);

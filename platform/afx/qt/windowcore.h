@@ -4,8 +4,8 @@
 
 #include "platform/afx/qt/internal.h"
 
-#include <cstddef>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "platform/afx/wnd.h"
+#include "platform/afx/wndclass.h"
 
 class CWnd;
 struct WNDCLASS;
@@ -63,9 +64,15 @@ private:
 
 // The registered class of that name, or null.
 const WNDCLASS* AfxFindClass(LPCSTR lpClassName);
-// How many classes are registered: a class is never unregistered, so this counts the
-// registrations that succeeded (the testing target reports it).
-std::size_t AfxRegisteredClassCount();
+// The registered classes. A list keeps each record's address stable for the windows that
+// point at it; a class is never unregistered, so its size counts the registrations that
+// succeeded (which the testing target reports).
+struct CRegisteredClass
+{
+    WNDCLASS wc;
+    std::string name;
+};
+std::list<CRegisteredClass>& AfxRegisteredClasses();
 
 // Called once pWnd's window is destroyed: the application has no main window any more
 // when it was that one.

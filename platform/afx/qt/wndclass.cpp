@@ -6,26 +6,17 @@
 
 #include "platform/afx/qt/windowcore.h"
 
-namespace
-{
-struct CRegisteredClass
-{
-    WNDCLASS wc;
-    std::string name;
-};
-// A list keeps each record's address stable for the windows that point at it.
-std::list<CRegisteredClass>& Classes()
+std::list<CRegisteredClass>& AfxRegisteredClasses()
 {
     static std::list<CRegisteredClass> classes;
     return classes;
 }
-} // namespace
 
 const WNDCLASS* AfxFindClass(LPCSTR lpClassName)
 {
     if (lpClassName == nullptr)
         return nullptr;
-    for (const CRegisteredClass& c : Classes())
+    for (const CRegisteredClass& c : AfxRegisteredClasses())
         if (strcasecmp(c.name.c_str(), lpClassName) == 0)
             return &c.wc;
     return nullptr;
@@ -46,15 +37,10 @@ BOOL AfxRegisterClass(WNDCLASS* lpWndClass)
     if (lpWndClass == nullptr || lpWndClass->lpszClassName == nullptr ||
         *lpWndClass->lpszClassName == '\0' || AfxFindClass(lpWndClass->lpszClassName) != nullptr)
         return FALSE;
-    CRegisteredClass& c =
-        Classes().emplace_back(CRegisteredClass{*lpWndClass, lpWndClass->lpszClassName});
+    CRegisteredClass& c = AfxRegisteredClasses().emplace_back(
+        CRegisteredClass{*lpWndClass, lpWndClass->lpszClassName});
     c.wc.lpszClassName = c.name.c_str();
     return TRUE;
-}
-
-std::size_t AfxRegisteredClassCount()
-{
-    return Classes().size();
 }
 
 LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -8,6 +8,7 @@
 #include "platform/afx/qt/fonts.h"
 #include "platform/afx/qt/gdidata.h"
 #include "platform/afx/qt/imagecache.h"
+#include "platform/afx/qt/testhooks.h"
 #include "platform/afx/qt/windowcore.h"
 
 QWidget* AfxWidgetOf(HWND hWnd)
@@ -49,6 +50,7 @@ void AfxRemoveStyle(HWND hWnd, DWORD dwStyle)
 namespace
 {
 int g_nFontsCreated = 0;
+bool g_bSocketInitFails = false;
 
 // Counts the events of one type that reach the watched objects while it lives.
 class CEventCounter : public QObject
@@ -71,7 +73,17 @@ private:
 };
 } // namespace
 
-// The layer calls it (a weak symbol there) only in processes that link this target.
+// The layer calls these (weak symbols there) only in processes that link this target.
+bool AfxTestingSocketInitFails()
+{
+    return g_bSocketInitFails;
+}
+
+void AfxSetSocketInitFails(bool bFail)
+{
+    g_bSocketInitFails = bFail;
+}
+
 void AfxTestingFontCreated()
 {
     ++g_nFontsCreated;
@@ -84,7 +96,7 @@ int AfxFontCreationCount()
 
 int AfxClassRegistrationCount()
 {
-    return static_cast<int>(AfxRegisteredClassCount());
+    return static_cast<int>(AfxRegisteredClasses().size());
 }
 
 int AfxPaintsDuring(HWND hWnd, const std::function<void()>& fn)
