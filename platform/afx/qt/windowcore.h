@@ -16,7 +16,6 @@
 #include "platform/afx/wndclass.h"
 
 class CWnd;
-struct WNDCLASS;
 
 struct HWND__
 {
