@@ -19,7 +19,6 @@ public:
     // Returns the element at rPosition and moves rPosition on; null after the last.
     CString& GetNext(POSITION& rPosition);
     const CString& GetNext(POSITION& rPosition) const;
-    void RemoveAll() { m_items.clear(); }
 
 private:
     // A POSITION is the element's index plus one, so that null means "none".

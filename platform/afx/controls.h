@@ -7,10 +7,6 @@ class CStatic : public CWnd
 {
 };
 
-class CButton : public CWnd
-{
-};
-
 class CComboBox : public CWnd
 {
 public:

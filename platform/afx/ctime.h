@@ -7,7 +7,6 @@ class CTime
 {
 public:
     explicit CTime(__int64 time) : m_time(time) {}
-    __int64 GetTime() const { return m_time; }
     // strftime-style text in local time; empty when the time cannot be converted or formatted.
     CString Format(LPCTSTR pszFormat) const;
 

@@ -64,7 +64,6 @@ public:
     CBitmap();
     ~CBitmap() override;
     BOOL CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight);
-    BOOL LoadBitmap(UINT nIDResource);
     BOOL DeleteObject();
     CBitmapData* Data() const { return m_pData.get(); }
 

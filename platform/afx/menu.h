@@ -19,7 +19,6 @@ public:
     BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr);
     UINT CheckMenuItem(UINT nIDCheckItem, UINT nCheck);
     UINT GetMenuState(UINT nID, UINT nFlags) const;
-    int GetMenuItemCount() const { return static_cast<int>(m_items.size()); }
     const std::vector<CItem>& Items() const { return m_items; }
 
 private:

@@ -81,10 +81,6 @@ struct AFX_RESOURCE_REGISTRAR
 HICON LoadIcon(HINSTANCE hInstance, LPCSTR lpIconName);
 HICON LoadImage(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad);
 HCURSOR LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName);
-inline HCURSOR LoadCursor(HINSTANCE h, LPCSTR n)
-{
-    return LoadCursorA(h, n);
-}
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
 int GetSystemMetrics(int nIndex);

@@ -41,7 +41,6 @@ public:
     CWnd& operator=(const CWnd&) = delete;
 
     HWND m_hWnd = nullptr;
-    HWND GetSafeHwnd() const { return m_hWnd; }
 
     // The CWnd attached to hWnd, or a wrapper the layer keeps for it.
     static CWnd* FromHandle(HWND hWnd);

@@ -22,10 +22,6 @@ struct WNDCLASS
 using WNDCLASSA = WNDCLASS;
 
 BOOL GetClassInfoA(HINSTANCE hInstance, LPCSTR lpClassName, WNDCLASS* lpWndClass);
-inline BOOL GetClassInfo(HINSTANCE h, LPCSTR n, WNDCLASS* w)
-{
-    return GetClassInfoA(h, n, w);
-}
 BOOL AfxRegisterClass(WNDCLASS* lpWndClass);
 LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 inline LRESULT DefWindowProc(HWND h, UINT m, WPARAM w, LPARAM l)

@@ -14,7 +14,7 @@
 #include "platform/afx/qt/dialoghost.h"
 #include "platform/afx/qt/dlgtemplate.h"
 #include "platform/afx/qt/fonts.h"
-#include "platform/afx/testing.h"
+#include "afx_testing.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 #include "platform/afx/qt/buttonhost.h"
 #include "platform/afx/qt/combohost.h"
 #include "platform/afx/qt/dialoghost.h"
-#include "platform/afx/testing.h"
+#include "afx_testing.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/afx/afxwin.h"
-#include "platform/afx/testing.h"
+#include "afx_testing.h"
 
 namespace
 {

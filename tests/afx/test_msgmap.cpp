@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/afx/afxwin.h"
-#include "platform/afx/testing.h"
+#include "afx_testing.h"
 
 namespace
 {

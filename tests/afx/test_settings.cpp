@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/afx/afxwin.h"
-#include "platform/afx/testing.h"
+#include "afx_testing.h"
 
 namespace
 {

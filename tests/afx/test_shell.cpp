@@ -9,7 +9,7 @@
 #include <set>
 
 #include "platform/afx/afxwin.h"
-#include "platform/afx/testing.h"
+#include "afx_testing.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <strings.h>
 
-#include "platform/afx/testing.h"
+#include "afx_testing.h"
 #include "res/dialogs.h"
 
 int main(int argc, char** argv)

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/afx/afxwin.h"
-#include "platform/afx/testing.h"
+#include "afx_testing.h"
 #include "ui/QuorvelDlg.h"
 
 // Opens the protected parts of the dialog to the tests.

@@ -3,25 +3,11 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <gtest/gtest.h>
 
-#include "tests/program/harness.h"
-#include "tests/support/fake_iphlp.h"
+#include "tests/program/fake_host_fixture.h"
 
-struct NetcfgFixture : ::testing::Test
+struct NetcfgFixture : FakeHostFixture
 {
-    CFakeIpHelper fake;
-    CIpHelperBackendGuard guard{fake};
-    CBoxRecorder boxes;
-
-    NetcfgFixture()
-    {
-        fake.Host.HostName = "alpha";
-        fake.Host.DnsServers = {"10.0.0.53"};
-    }
-
-    static INT_PTR Run(const std::function<void(CProbeDlg&)>& fn) { return RunDialog(fn); }
-
     static std::vector<std::string> Items(CProbeDlg& d)
     {
         std::vector<std::string> items;

@@ -17,8 +17,7 @@
 #include <optional>
 
 #include "app/QuorvelApp.h"
-#include "tests/program/harness.h"
-#include "tests/support/fake_iphlp.h"
+#include "tests/program/fake_host_fixture.h"
 
 inline QString StoreDir()
 {
@@ -127,16 +126,10 @@ struct CWatch
     }
 };
 
-struct SysMenuFixture : ::testing::Test
+struct SysMenuFixture : FakeHostFixture
 {
-    CFakeIpHelper fake;
-    CIpHelperBackendGuard guard{fake};
-    CBoxRecorder boxes;
-
     SysMenuFixture()
     {
-        fake.Host.HostName = "alpha";
-        fake.Host.DnsServers = {"10.0.0.53"};
         fake.Adapters = {CFakeIpHelper::Adapter(7, "eth0")};
         theApp.SetRegistryKey("Omrik");
         ClearStore();
@@ -150,10 +143,5 @@ struct SysMenuFixture : ::testing::Test
                             QFileDevice::ExeOwner);
         QDir(StoreDir()).removeRecursively();
         QFile::remove(StoreDir());
-    }
-
-    static INT_PTR Run(const std::function<void(CProbeDlg&)>& fn, bool bNoSysMenu = false)
-    {
-        return RunDialog(fn, bNoSysMenu);
     }
 };

@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 
-#include "platform/afx/testing.h"
+#include "afx_testing.h"
 #include "tests/program/sysmenu_fixture.h"
 #include "ui/AboutDlg.h"
 

@@ -114,16 +114,18 @@ TEST_F(CheckFixture, RepaintsOnlyWhenTheStateChanges)
     check.CreateIndicator(CRect(0, 0, 18, 18), &parent, 1023);
     parentHost.Widget()->show();
     QApplication::processEvents();
-    const int before = AfxPaintCountOf(check.m_hWnd);
-    check.SetCheck(false);
-    QApplication::processEvents();
-    EXPECT_EQ(AfxPaintCountOf(check.m_hWnd), before) << "same state: no repaint";
-    check.SetCheck(true);
-    QApplication::processEvents();
-    EXPECT_EQ(AfxPaintCountOf(check.m_hWnd), before + 1);
-    check.SetCheck(true);
-    QApplication::processEvents();
-    EXPECT_EQ(AfxPaintCountOf(check.m_hWnd), before + 1);
+    const auto paintsAfterSetCheck = [&](bool bChecked)
+    {
+        return AfxPaintsDuring(check.m_hWnd,
+                               [&]
+                               {
+                                   check.SetCheck(bChecked);
+                                   QApplication::processEvents();
+                               });
+    };
+    EXPECT_EQ(paintsAfterSetCheck(false), 0) << "same state: no repaint";
+    EXPECT_EQ(paintsAfterSetCheck(true), 1);
+    EXPECT_EQ(paintsAfterSetCheck(true), 0);
     parentHost.Widget()->hide();
 }
 

@@ -20,7 +20,6 @@ CCustomHost::CCustomHost(QWidget* parent, const WNDCLASS* wc) : QWidget(parent),
 
 void CCustomHost::paintEvent(QPaintEvent*)
 {
-    ++m_nPaints;
     if (!m_bSkipErase)
     {
         QPainter p(this);

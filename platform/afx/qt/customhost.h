@@ -14,7 +14,6 @@ public:
     CCustomHost(QWidget* parent, const WNDCLASS* wc);
     // The next paint keeps what is on screen instead of filling the class background first.
     void SkipNextErase() { m_bSkipErase = true; }
-    int PaintCount() const { return m_nPaints; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -24,5 +23,4 @@ protected:
 private:
     bool m_bSkipErase = false;
     bool m_bLastChecked = false;
-    int m_nPaints = 0;
 };

@@ -8,8 +8,8 @@
 #include "platform/afx/qt/fonts.h"
 #include "platform/afx/qt/gdidata.h"
 #include "platform/afx/qt/imagecache.h"
+#include "platform/afx/qt/testhooks.h"
 #include "platform/afx/qt/windowcore.h"
-#include "platform/afx/testing.h"
 #include "platform/afx/wnd.h"
 
 QColor AfxQColor(COLORREF c)
@@ -82,25 +82,11 @@ BOOL CBitmap::CreateCompatibleBitmap(CDC*, int nWidth, int nHeight)
     return TRUE;
 }
 
-BOOL CBitmap::LoadBitmap(UINT nIDResource)
-{
-    QImage img = CImageCache::Instance().Bitmap(nIDResource);
-    if (img.isNull())
-        return FALSE;
-    m_pData = std::make_unique<CBitmapData>(CBitmapData{img.convertToFormat(QImage::Format_RGB32)});
-    return TRUE;
-}
-
 BOOL CBitmap::DeleteObject()
 {
     const bool had = m_pData != nullptr;
     m_pData.reset();
     return had;
-}
-
-namespace
-{
-int g_nFontsCreated = 0;
 }
 
 CFont::CFont() = default;
@@ -111,13 +97,9 @@ BOOL CFont::CreateFontIndirect(const LOGFONT* lpLogFont)
     if (lpLogFont == nullptr)
         return FALSE;
     m_pData = std::make_unique<CFontData>(CFontData{AfxFontFromLogFont(*lpLogFont)});
-    ++g_nFontsCreated;
+    if (AfxTestingFontCreated != nullptr)
+        AfxTestingFontCreated();
     return TRUE;
-}
-
-int AfxFontCreationCount()
-{
-    return g_nFontsCreated;
 }
 
 BOOL CFont::DeleteObject()

@@ -1,7 +1,7 @@
 #include "platform/afx/winapp.h"
-#include "platform/afx/testing.h"
 
 #include "platform/afx/qt/profile.h"
+#include "platform/afx/qt/testhooks.h"
 #include "platform/afx/qt/windowcore.h"
 
 #include <QApplication>
@@ -11,7 +11,6 @@
 namespace
 {
 CWinApp* g_pApp = nullptr;
-bool g_bSocketInitFails = false;
 
 std::string BaseNameWithoutExtension(const std::string& path)
 {
@@ -125,9 +124,5 @@ LPCTSTR AfxGetAppName()
 
 BOOL AfxSocketInit(void*)
 {
-    return g_bSocketInitFails ? FALSE : TRUE;
-}
-void AfxSetSocketInitFails(bool bFail)
-{
-    g_bSocketInitFails = bFail;
+    return AfxTestingSocketInitFails != nullptr && AfxTestingSocketInitFails() ? FALSE : TRUE;
 }

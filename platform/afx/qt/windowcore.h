@@ -5,6 +5,7 @@
 #include "platform/afx/qt/internal.h"
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,9 +13,9 @@
 #include <QWidget>
 
 #include "platform/afx/wnd.h"
+#include "platform/afx/wndclass.h"
 
 class CWnd;
-struct WNDCLASS;
 
 struct HWND__
 {
@@ -62,6 +63,15 @@ private:
 
 // The registered class of that name, or null.
 const WNDCLASS* AfxFindClass(LPCSTR lpClassName);
+// The registered classes. A list keeps each record's address stable for the windows that
+// point at it; a class is never unregistered, so its size counts the registrations that
+// succeeded (which the testing target reports).
+struct CRegisteredClass
+{
+    WNDCLASS wc;
+    std::string name;
+};
+std::list<CRegisteredClass>& AfxRegisteredClasses();
 
 // Called once pWnd's window is destroyed: the application has no main window any more
 // when it was that one.

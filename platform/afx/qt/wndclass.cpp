@@ -1,5 +1,4 @@
 #include "platform/afx/wndclass.h"
-#include "platform/afx/testing.h"
 
 #include <list>
 #include <string>
@@ -7,27 +6,17 @@
 
 #include "platform/afx/qt/windowcore.h"
 
-namespace
-{
-struct CRegisteredClass
-{
-    WNDCLASS wc;
-    std::string name;
-};
-// A list keeps each record's address stable for the windows that point at it.
-std::list<CRegisteredClass>& Classes()
+std::list<CRegisteredClass>& AfxRegisteredClasses()
 {
     static std::list<CRegisteredClass> classes;
     return classes;
 }
-int g_nRegistrations = 0;
-} // namespace
 
 const WNDCLASS* AfxFindClass(LPCSTR lpClassName)
 {
     if (lpClassName == nullptr)
         return nullptr;
-    for (const CRegisteredClass& c : Classes())
+    for (const CRegisteredClass& c : AfxRegisteredClasses())
         if (strcasecmp(c.name.c_str(), lpClassName) == 0)
             return &c.wc;
     return nullptr;
@@ -48,16 +37,10 @@ BOOL AfxRegisterClass(WNDCLASS* lpWndClass)
     if (lpWndClass == nullptr || lpWndClass->lpszClassName == nullptr ||
         *lpWndClass->lpszClassName == '\0' || AfxFindClass(lpWndClass->lpszClassName) != nullptr)
         return FALSE;
-    CRegisteredClass& c =
-        Classes().emplace_back(CRegisteredClass{*lpWndClass, lpWndClass->lpszClassName});
+    CRegisteredClass& c = AfxRegisteredClasses().emplace_back(
+        CRegisteredClass{*lpWndClass, lpWndClass->lpszClassName});
     c.wc.lpszClassName = c.name.c_str();
-    ++g_nRegistrations;
     return TRUE;
-}
-
-int AfxClassRegistrationCount()
-{
-    return g_nRegistrations;
 }
 
 LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -1,14 +1,15 @@
-#include "platform/afx/testing.h"
+#include "platform/afx/testing/afx_testing.h"
 
 #include <QApplication>
 #include <QEvent>
 
 #include "platform/afx/qt/combohost.h"
-#include "platform/afx/qt/customhost.h"
 #include "platform/afx/qt/dialoghost.h"
 #include "platform/afx/qt/fonts.h"
 #include "platform/afx/qt/gdidata.h"
 #include "platform/afx/qt/imagecache.h"
+#include "platform/afx/qt/testhooks.h"
+#include "platform/afx/qt/windowcore.h"
 
 QWidget* AfxWidgetOf(HWND hWnd)
 {
@@ -46,10 +47,71 @@ void AfxRemoveStyle(HWND hWnd, DWORD dwStyle)
         hWnd->m_dwStyle &= ~dwStyle;
 }
 
-int AfxPaintCountOf(HWND hWnd)
+namespace
 {
-    auto* custom = hWnd ? dynamic_cast<CCustomHost*>(hWnd->m_pWidget) : nullptr;
-    return custom ? custom->PaintCount() : 0;
+int g_nFontsCreated = 0;
+bool g_bSocketInitFails = false;
+
+// Counts the events of one type that reach the watched objects while it lives.
+class CEventCounter : public QObject
+{
+public:
+    explicit CEventCounter(std::function<bool(QObject*, QEvent*)> counts)
+        : m_fnCounts(std::move(counts))
+    {
+    }
+    int Count() const { return m_nCount; }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        m_nCount += m_fnCounts(o, e) ? 1 : 0;
+        return false;
+    }
+
+private:
+    std::function<bool(QObject*, QEvent*)> m_fnCounts;
+    int m_nCount = 0;
+};
+} // namespace
+
+// The layer calls these (weak symbols there) only in processes that link this target.
+bool AfxTestingSocketInitFails()
+{
+    return g_bSocketInitFails;
+}
+
+void AfxSetSocketInitFails(bool bFail)
+{
+    g_bSocketInitFails = bFail;
+}
+
+void AfxTestingFontCreated()
+{
+    ++g_nFontsCreated;
+}
+
+int AfxFontCreationCount()
+{
+    return g_nFontsCreated;
+}
+
+int AfxClassRegistrationCount()
+{
+    return static_cast<int>(AfxRegisteredClasses().size());
+}
+
+int AfxPaintsDuring(HWND hWnd, const std::function<void()>& fn)
+{
+    QWidget* w = AfxWidgetOf(hWnd);
+    if (w == nullptr)
+    {
+        fn();
+        return 0;
+    }
+    CEventCounter counter([](QObject*, QEvent* e) { return e->type() == QEvent::Paint; });
+    w->installEventFilter(&counter);
+    fn();
+    w->removeEventFilter(&counter);
+    return counter.Count();
 }
 
 QCursor AfxCursorOf(HCURSOR hCursor)
@@ -97,18 +159,13 @@ QWidget* CAfxTestWindow::Widget() const
 
 int AfxWindowsShownDuring(const std::function<void()>& fn)
 {
-    struct CShowCounter : QObject
-    {
-        int shows = 0;
-        bool eventFilter(QObject* o, QEvent* e) override
-        {
-            shows += e->type() == QEvent::Show && o->isWidgetType() &&
-                     static_cast<QWidget*>(o)->isWindow();
-            return false;
-        }
-    } counter;
+    CEventCounter counter(
+        [](QObject* o, QEvent* e) {
+            return e->type() == QEvent::Show && o->isWidgetType() &&
+                   static_cast<QWidget*>(o)->isWindow();
+        });
     qApp->installEventFilter(&counter);
     fn();
     qApp->removeEventFilter(&counter);
-    return counter.shows;
+    return counter.Count();
 }

@@ -1,6 +1,6 @@
 // What tests see of the window layer: hooks that stand in for the desktop, counters, and the
-// widgets behind windows. Only tests link it (CMake target afx_testing); a program that
-// includes it does not compile, since it names Qt types.
+// widgets behind windows. Only tests and tools link it (CMake target afx_testing, which alone
+// puts this folder on the include path); the counters live here, not in a program.
 #pragma once
 
 #include <QCursor>
@@ -60,8 +60,8 @@ std::string AfxTextOf(HWND hWnd);
 std::string AfxClassNameOf(HWND hWnd);
 // Takes style bits off a window, as if its template had been made without them.
 void AfxRemoveStyle(HWND hWnd, DWORD dwStyle);
-// How often a control of a registered class has been painted.
-int AfxPaintCountOf(HWND hWnd);
+// How often a window was painted while fn ran (fn processes the events it waits for).
+int AfxPaintsDuring(HWND hWnd, const std::function<void()>& fn);
 // The cursor a cursor handle shows.
 QCursor AfxCursorOf(HCURSOR hCursor);
 // The image an icon shows at the size it was loaded for.

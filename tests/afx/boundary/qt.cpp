@@ -1,9 +1,0 @@
-// Must not compile: a program file sees no Qt.
-#include <QWidget>
-
-#include "platform/afx/afxwin.h"
-
-int BoundaryQt()
-{
-    return sizeof(QWidget);
-}
