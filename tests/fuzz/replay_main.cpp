@@ -60,8 +60,10 @@ int main(int argc, char** argv)
         std::sort(files.begin(), files.end());
         for (const auto& file : files)
         {
-            ok = Replay(file) && ok;
-            ++replayed;
+            if (Replay(file))
+                ++replayed;
+            else
+                ok = false;
         }
     }
     std::printf("%zu inputs replayed\n", replayed);
