@@ -3,7 +3,8 @@
 # dhcpcd on vc1 and vc3:
 # - a pkexec that never returns (bound over /usr/bin/pkexec in the client host
 #   only): a desktop user's release of vc3 ends with the timeout error after
-#   the authorisation limit, and vc3 keeps its lease;
+#   the authorisation limit (IPHLP_TEST_AUTHORISATION_LIMIT_MS when set, for a
+#   test build), and vc3 keeps its lease;
 # - the helper asked for vc1's index under another name (the link renamed, or
 #   deleted and its index given to another, while the password was asked):
 #   "not found", and vc1 keeps its lease;
@@ -25,8 +26,10 @@ dump=$(realpath "$dump")
 helper=$(realpath "$helper")
 qv_init
 
-# AUTHORISATION_LIMIT (client_limits.h) and the grace of a stopped child (twice STOP_GRACE).
-auth_limit=120
+# AUTHORISATION_LIMIT (client_limits.h), which a test build takes shorter from the
+# environment (ctest sets it: seconds instead of two minutes), and the grace of a stopped
+# child (twice STOP_GRACE).
+auth_limit_ms=${IPHLP_TEST_AUTHORISATION_LIMIT_MS:-120000}
 for n in 0 1 2 3; do
 	qv_add_pair "$n"
 	server_start "$n"
@@ -146,13 +149,13 @@ for who in root nobody; do
 done
 
 # --- the pkexec that never returned --------------------------------------------------------
-wait_exit "$pk_pid" $((auth_limit + 20)) || fail "a release through a pkexec that never returns did not end"
+wait_exit "$pk_pid" $((auth_limit_ms / 1000 + 20)) || fail "a release through a pkexec that never returns did not end"
 took=$(($(now_ms) - pk_start))
 result=$(cat "$QV_RUN/pkexec-release.out")
 # ERROR_TIMEOUT
 [[ $result == "release ${idx[3]} 1460 "* ]] || fail "release through a silent pkexec: $result"
-[ "$took" -ge $((auth_limit * 1000)) ] || fail "the silent pkexec was given up after $took ms"
-[ "$took" -lt $(((auth_limit + 10) * 1000)) ] || fail "the silent pkexec held the release $took ms"
+[ "$took" -ge "$auth_limit_ms" ] || fail "the silent pkexec was given up after $took ms"
+[ "$took" -lt $((auth_limit_ms + 10000)) ] || fail "the silent pkexec held the release $took ms"
 [ "$(qv_client_addr vc3)" = "${addr[3]}" ] || fail "vc3 lost its lease to a release never authorised"
 proc_gone "$(cat "$QV_C_RUN/dhcpcd/vc3-4.pid")" && fail "dhcpcd on vc3 stopped"
 echo "PASS: a silent pkexec, a link asked for by another name, the helper's log and modes, hostile lease files"

@@ -5,6 +5,9 @@
 
 #include <chrono>
 #include <cstddef>
+#ifdef IPHLP_TEST_LIMITS
+#include <cstdlib>
+#endif
 
 using Milliseconds = std::chrono::milliseconds;
 
@@ -45,7 +48,20 @@ inline constexpr Milliseconds DBUS_CONNECT_LIMIT = DBUS_READ_LIMIT;
 inline constexpr Milliseconds DBUS_STUCK_PAUSE{30000};
 // Changing a link on the bus, and the privileged helper through pkexec, wait on polkit,
 // which may ask the user for a password.
+#ifndef IPHLP_TEST_LIMITS
 inline constexpr Milliseconds AUTHORISATION_LIMIT{120000};
+#else
+// Test builds alone (never the package) take a shorter limit from the environment, so that a
+// fault test's pkexec that never returns is given up in seconds; it can only shorten it.
+inline Milliseconds TestLimit(const char* variable, Milliseconds limit)
+{
+    const char* value = std::getenv(variable);
+    const long ms = value ? std::strtol(value, nullptr, 10) : 0;
+    return ms > 0 && ms < limit.count() ? Milliseconds{ms} : limit;
+}
+inline const Milliseconds AUTHORISATION_LIMIT =
+    TestLimit("IPHLP_TEST_AUTHORISATION_LIMIT_MS", Milliseconds{120000});
+#endif
 
 // The wait loop looks again this often: short against any limit, long enough to cost
 // nothing while it waits.
