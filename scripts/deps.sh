@@ -17,7 +17,7 @@ test_pkgs=(
   xvfb openbox xdotool x11-utils imagemagick
   at-spi2-core python3-pyatspi dbus-x11
   dnsmasq-base isc-dhcp-client dhcpcd-base iproute2 util-linux procps systemd
-  clang-format shellcheck ccache
+  clang-format-19 shellcheck ccache
   clang libclang-rt-dev
   weston tint2 polkitd
 )

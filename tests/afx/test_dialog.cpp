@@ -277,9 +277,8 @@ const CDefaultCase kDefaultCases[] = {
          Key(Widget(&d)->focusWidget(), Qt::Key_Tab);
      },
      1, 0, 12},
-    {"shift tab back onto a push button",
-     [](CTestDlg& d) { Key(Widget(&d)->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier); }, 1, 0,
-     12},
+    {"shift tab back onto a push button", [](CTestDlg& d)
+     { Key(Widget(&d)->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier); }, 1, 0, 12},
     {"click on a push button", [](CTestDlg& d) { Button(d, 12)->setFocus(Qt::MouseFocusReason); },
      1, 0, 12},
     {"focus on a control that is no push button", [](CTestDlg&) {}, 0, IDOK, IDOK},

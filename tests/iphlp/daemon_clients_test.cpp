@@ -222,9 +222,8 @@ TEST(NetworkManager, LeaseOptions)
 
 TEST(NetworkManager, ProfileUsesDhcp4OnlyWithMethodAuto)
 {
-    const auto settings = [](const char* method) {
-        return QVariantMap{{"ipv4", QVariantMap{{"method", method}}}};
-    };
+    const auto settings = [](const char* method)
+    { return QVariantMap{{"ipv4", QVariantMap{{"method", method}}}}; };
     EXPECT_TRUE(NmProfileUsesDhcp4(settings("auto")));
     for (const char* method : {"manual", "link-local", "shared", "disabled"})
         EXPECT_FALSE(NmProfileUsesDhcp4(settings(method))) << method;

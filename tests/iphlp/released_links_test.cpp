@@ -132,15 +132,11 @@ TEST(ReleasedLinks, FoldersAreMadeOpenToReadersWhateverTheUmask)
     for (const std::filesystem::path& folder :
          {entry.parent_path(), entry.parent_path().parent_path()})
     {
-        struct stat st
-        {
-        };
+        struct stat st{};
         ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << folder;
         EXPECT_EQ(st.st_mode & 07777, 0755u) << folder;
     }
-    struct stat st
-    {
-    };
+    struct stat st{};
     ASSERT_EQ(::lstat(entry.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 }

@@ -292,9 +292,8 @@ TEST(FileReads, HostileLeaseFilesGiveNoLease)
              ASSERT_EQ(::mkfifo((tree.Root() + path).c_str(), 0644), 0);
          },
          false},
-        {"a link to /etc/shadow",
-         [](CFixtureTree& tree, const std::string& path) { tree.Link(path, "/etc/shadow"); },
-         false},
+        {"a link to /etc/shadow", [](CFixtureTree& tree, const std::string& path)
+         { tree.Link(path, "/etc/shadow"); }, false},
         {"100 MB",
          [](CFixtureTree& tree, const std::string& path)
          {

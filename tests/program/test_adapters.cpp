@@ -129,16 +129,12 @@ INSTANTIATE_TEST_SUITE_P(
         SDetailCase{
             .name = "first_address_only",
             .change = Set(
-                [](SAdapterRecord& a) {
-                    a.IpAddresses = {{"10.1.1.1", "255.0.0.0"}, {"10.2.2.2", "255.255.0.0"}};
-                }),
+                [](SAdapterRecord& a)
+                { a.IpAddresses = {{"10.1.1.1", "255.0.0.0"}, {"10.2.2.2", "255.255.0.0"}}; }),
             .field = IDC_SUBNET_MASK,
             .expected = "255.0.0.0"},
         SDetailCase{.name = "first_gateway_only",
-                    .change = Set(
-                        [](SAdapterRecord& a) {
-                            a.Gateways = {"10.0.0.1", "10.0.0.2"};
-                        }),
+                    .change = Set([](SAdapterRecord& a) { a.Gateways = {"10.0.0.1", "10.0.0.2"}; }),
                     .field = IDC_DEFAULT_GATEWAY,
                     .expected = "10.0.0.1"},
         SDetailCase{.name = "no_dhcp_hides_server",

@@ -93,8 +93,7 @@ TEST_P(WindowMenuWhere, PopsUpWhereAUserLooksForIt)
         [&](CProbeDlg& d)
         {
             CWatch watch;
-            watch.During(
-                WidgetOf(&d), [&] { c.open(d); }, [](QWidget* w) { w->close(); });
+            watch.During(WidgetOf(&d), [&] { c.open(d); }, [](QWidget* w) { w->close(); });
             ASSERT_EQ(watch.menus.size(), 1u) << "one menu popped up";
             if (c.bWindowMenu)
                 EXPECT_EQ(watch.menus[0], kWindowMenu);
@@ -115,8 +114,7 @@ TEST_F(SysMenuFixture, ChoosingTheMnemonicTSwitchesAndTheNextPopUpShowsTheCheckM
             CWatch watch;
             const auto chooseT = [](QMenu* m) { QTest::keyClick(m, Qt::Key_T); };
             const auto openMenu = [&] { RightClick(WidgetOf(&d), QPoint(2, 2)); };
-            watch.During(
-                WidgetOf(&d), openMenu, [](QWidget* w) { w->close(); }, chooseT);
+            watch.During(WidgetOf(&d), openMenu, [](QWidget* w) { w->close(); }, chooseT);
             EXPECT_EQ(StoredTop(), "1");
             EXPECT_TRUE(IsTopmost(d));
             watch.During(WidgetOf(&d), openMenu, [](QWidget* w) { w->close(); });

@@ -27,8 +27,7 @@ public:
         // The window's paint event comes before its children's and before the flush to the
         // screen; a queued call runs once all of that has returned to the event loop.
         QPointer<QWidget> window(widget);
-        QMetaObject::invokeMethod(
-            this, [this, window] { Report(window); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, window] { Report(window); }, Qt::QueuedConnection);
         return false;
     }
 

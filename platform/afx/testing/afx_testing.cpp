@@ -160,7 +160,8 @@ QWidget* CAfxTestWindow::Widget() const
 int AfxWindowsShownDuring(const std::function<void()>& fn)
 {
     CEventCounter counter(
-        [](QObject* o, QEvent* e) {
+        [](QObject* o, QEvent* e)
+        {
             return e->type() == QEvent::Show && o->isWidgetType() &&
                    static_cast<QWidget*>(o)->isWindow();
         });

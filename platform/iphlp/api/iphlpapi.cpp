@@ -176,7 +176,8 @@ DWORD IpReleaseAddress(PIP_ADAPTER_INDEX_MAP AdapterInfo)
 DWORD IpRenewAddress(PIP_ADAPTER_INDEX_MAP AdapterInfo)
 {
     return Guarded(
-        [&] {
+        [&]
+        {
             return AnswerLeaseCall(EIpHelperCall::IpRenewAddress, &CIpHelperBackend::Renew,
                                    AdapterInfo);
         });

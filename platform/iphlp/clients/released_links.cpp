@@ -50,9 +50,7 @@ CUniqueFd OpenFolder(int parent, const std::string& name, bool create)
         if (fd.Valid() && ::fchmod(fd.Get(), 0755) != 0)
             fd.Reset();
     }
-    struct stat st
-    {
-    };
+    struct stat st{};
     if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISDIR(st.st_mode) || !OwnedAndClosed(st))
         return CUniqueFd();
     return fd;
@@ -136,9 +134,7 @@ std::optional<SReleasedLink> CReleasedLinks::ReadEntry(int index) const
         return std::nullopt;
     const CUniqueFd fd(::openat(folder.Get(), EntryName(index).c_str(),
                                 O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    struct stat st
-    {
-    };
+    struct stat st{};
     if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !Trusted(st))
         return std::nullopt;
     std::string text(static_cast<std::size_t>(st.st_size), '\0');
@@ -151,9 +147,8 @@ void CReleasedLinks::Remember(const SReleasedLink& link)
 {
     const std::lock_guard lock(m_mutex);
     WriteEntry(link);
-    const auto found =
-        std::find_if(m_links.begin(), m_links.end(),
-                     [&](const SReleasedLink& own) { return own.Index == link.Index; });
+    const auto found = std::find_if(m_links.begin(), m_links.end(), [&](const SReleasedLink& own)
+                                    { return own.Index == link.Index; });
     if (found != m_links.end())
         *found = link;
     else

@@ -9,9 +9,9 @@ namespace
 
 bool SameName(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](unsigned char x, unsigned char y)
-                                              { return std::tolower(x) == std::tolower(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y)
+                      { return std::tolower(x) == std::tolower(y); });
 }
 
 // The host is named by its short name or by any name of which it is the first label.

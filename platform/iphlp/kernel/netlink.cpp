@@ -308,8 +308,8 @@ CResult<std::vector<T>> CNetlink::DumpAll(nlmsghdr* request, Parse parse)
     {
         items.clear();
         bool interrupted = false;
-        const DWORD error = Dump(
-            request, [&](const nlmsghdr* message) { parse(message, items); }, interrupted);
+        const DWORD error =
+            Dump(request, [&](const nlmsghdr* message) { parse(message, items); }, interrupted);
         if (error != NO_ERROR)
             return CResult<std::vector<T>>::Failure(error);
         if (!interrupted || attempt == DUMP_ATTEMPTS)

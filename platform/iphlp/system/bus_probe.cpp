@@ -119,9 +119,8 @@ EBusProbe ProbeBus(const std::string& socketPath, Milliseconds limit)
     bool authenticated = false;
     bool failed = false;
     // Readable, and writable while something is left to send.
-    const auto watch = [&] {
-        return pollfd{fd.Get(), static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0};
-    };
+    const auto watch = [&]
+    { return pollfd{fd.Get(), static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0}; };
     const auto step = [&]
     {
         pollfd entry = watch();

@@ -139,9 +139,7 @@ bool ConnectWithinLimit(const std::string& socket)
     const auto done = [&] { return connect->Done.load(); };
     const bool connected = connect->Signal.Valid()
                                ? WaitUntil(done, DBUS_CONNECT_LIMIT,
-                                           [&] {
-                                               return pollfd{connect->Signal.Get(), POLLIN, 0};
-                                           })
+                                           [&] { return pollfd{connect->Signal.Get(), POLLIN, 0}; })
                                : WaitUntil(done, DBUS_CONNECT_LIMIT);
     if (connected)
         return true;

@@ -6,9 +6,7 @@
 
 std::optional<std::int64_t> ModifiedNanoseconds(const std::string& path)
 {
-    struct stat st
-    {
-    };
+    struct stat st{};
     if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;

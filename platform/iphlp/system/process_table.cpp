@@ -50,9 +50,7 @@ std::optional<unsigned> SystemUserId(std::string_view name)
 {
     if (name.empty())
         return std::nullopt;
-    struct passwd entry
-    {
-    };
+    struct passwd entry{};
     struct passwd* found = nullptr;
     char buffer[4096];
     if (::getpwnam_r(std::string(name).c_str(), &entry, buffer, sizeof buffer, &found) != 0 ||

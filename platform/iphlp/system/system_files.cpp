@@ -48,9 +48,7 @@ private:
 std::optional<std::string> ReadBounded(const std::string& path, int flags, std::size_t limit)
 {
     const CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags));
-    struct stat st
-    {
-    };
+    struct stat st{};
     if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
         static_cast<std::uint64_t>(st.st_size) > limit)
         return std::nullopt;
@@ -108,9 +106,7 @@ bool IsTrustedWalk(const std::string& top, uid_t owner, std::string_view rest)
     std::string path = top;
     for (;;)
     {
-        struct stat st
-        {
-        };
+        struct stat st{};
         if (::lstat(path.c_str(), &st) != 0 || !IsTrustedEntry(st, owner))
             return false;
         while (rest.starts_with('/'))
@@ -156,18 +152,14 @@ bool CSystemFiles::IsTrustedPath(std::string_view absolute) const
     if (fixtureTree)
     {
         const CMallocText root(::realpath(m_strRoot.c_str(), nullptr), std::free);
-        struct stat st
-        {
-        };
+        struct stat st{};
         if (!root || ::stat(root.get(), &st) != 0)
             return false;
         top = root.get();
         owner = st.st_uid;
     }
     const std::string full = Path(absolute);
-    struct stat st
-    {
-    };
+    struct stat st{};
     if (::lstat(full.c_str(), &st) != 0)
     {
         // Not there (yet): whoever may create it is whoever may write its folder.
