@@ -17,8 +17,12 @@ manpage=$top/data/$program.1
 out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate failed"
 [ -z "$out" ] || fail "desktop-file-validate: $out"
 out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate failed: $out"
-# Only the pedantic note on the capital letter that the application id asks for may remain.
-grep -E '^[EWI]: ' <<<"$out" && fail "appstreamcli validate: $out"
+# Only the pedantic note on the capital letter that the application id asks for may remain,
+# and infos one release's validator gives for what the other's requires, by tag:
+# - unknown-tag developer: AppStream 1.0 (Debian 13) wants <developer id><name> in place of
+#   the deprecated <developer_name>; AppStream 0.16 (Debian 12) does not know the block yet.
+tolerated='^I: [^ ]+: unknown-tag developer$'
+grep -E '^[EWI]: ' <<<"$out" | grep -Ev "$tolerated" && fail "appstreamcli validate: $out"
 out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$manpage" 2>&1 >/dev/null) ||
   fail "man failed"
 [ -z "$out" ] || fail "man --warnings: $out"

@@ -112,12 +112,14 @@ def check_announcements(labels):
 def main():
     app_name, routing = sys.argv[1], sys.argv[2] == "1"
     nodes = walk(find_app(app_name), [])
+    # By the role itself: its name is a display text that differs between AT-SPI releases
+    # ("push button" on Debian 12, "button" on Debian 13).
     by_role = {}
     for node in nodes:
-        by_role.setdefault(node.getRoleName(), []).append(node)
+        by_role.setdefault(node.getRole(), []).append(node)
     failures = []
 
-    labels = {n.name: n for n in by_role.get("label", [])}
+    labels = {n.name: n for n in by_role.get(pyatspi.ROLE_LABEL, [])}
     for field in FIELDS:
         if field not in labels:
             failures.append(f"no value field is named {field!r}")
@@ -136,7 +138,7 @@ def main():
                         f"the system's name is {socket.gethostname()!r}")
     failures += check_announcements(labels)
 
-    checks = {n.name: n for n in by_role.get("check box", [])}
+    checks = {n.name: n for n in by_role.get(pyatspi.ROLE_CHECK_BOX, [])}
     for name in CHECKS:
         if name not in checks:
             failures.append(f"no check box named {name!r}")
@@ -145,11 +147,11 @@ def main():
         if state != routing:
             failures.append(f"IP Routing Enabled is heard as {state}, the system says {routing}")
 
-    buttons = {n.name for n in by_role.get("push button", [])}
+    buttons = {n.name for n in by_role.get(pyatspi.ROLE_PUSH_BUTTON, [])}
     for name in BUTTONS:
         if name not in buttons:
             failures.append(f"no button named {name!r}")
-    if not by_role.get("combo box"):
+    if not by_role.get(pyatspi.ROLE_COMBO_BOX):
         failures.append("no combo box")
 
     for failure in failures:
