@@ -384,7 +384,8 @@ SNetlinkReply ParseNetlinkReply(std::span<const std::uint8_t> bytes)
 {
     SNetlinkReply reply;
     // The kernel's buffers are aligned for its headers; a copy makes any bytes so.
-    std::vector<std::uint32_t> aligned((bytes.size() + 3) / 4);
+    // (A word more than needed rather than a rounding up that could wrap.)
+    std::vector<std::uint32_t> aligned(bytes.size() / sizeof(std::uint32_t) + 1);
     if (!bytes.empty())
         std::memcpy(aligned.data(), bytes.data(), bytes.size());
     if (!MessagesFit(aligned.data(), bytes.size()))
