@@ -153,6 +153,34 @@ qv_client_host_start() {
 	QV_C_DHCP=$c/var-lib-dhcp
 	# shellcheck disable=SC2034
 	QV_C_DHCPCD=$c/var-lib-dhcpcd
+	qv_check_client_resolv
+}
+
+# Before any DHCP client starts: the /etc/resolv.conf the client host's programs see must
+# be the test's own file, in the overlay on its /etc, or the clients would rewrite the
+# machine's. It would be the machine's where nsenter lands on the machine's root: setns
+# gives a process the root of the namespace it enters, so from a chroot the client host's
+# / is the machine's, not the caller's.
+qv_check_client_resolv() {
+	local seen want
+	want="$(stat -c %d:%i /) file overlay $QV_RUN/client/etc-upper"
+	seen=$(in_client sh -s <<-'EOF'
+		printf '%s ' "$(stat -c %d:%i /)"
+		if [ -f /etc/resolv.conf ] && [ ! -L /etc/resolv.conf ]; then printf 'file '; else printf 'other '; fi
+		# The last mount on /etc or on the file itself is the one seen; " - " starts
+		# its file system type, source and options.
+		awk '$5 == "/etc" || $5 == "/etc/resolv.conf" { m = $0 }
+			END {
+				split(substr(m, index(m, " - ") + 3), f, " ")
+				upper = f[3]
+				if (!sub(/.*(^|,)upperdir=/, "", upper)) upper = "-"
+				sub(/,.*/, "", upper)
+				print f[1], upper
+			}' /proc/self/mountinfo
+	EOF
+	) || fail "cannot look at the client host's /etc/resolv.conf"
+	[ "$seen" = "$want" ] ||
+		fail "the client host's /etc/resolv.conf is not the test's own file (root, file, /etc mount: '$seen', not '$want'): no DHCP client may start, it would rewrite the machine's. Run the test as root of its own mount namespace (scripts/fresh), not in a chroot."
 }
 
 qv_write_client_configs() {
@@ -383,6 +411,7 @@ qv_record_daemon() { # PIDFILE
 dhclient_start() { # IFACE [DHCLIENT_OPTION...]
 	local ifc=$1 rc=0
 	shift
+	qv_check_client_resolv
 	[[ $ifc != -* ]] || fail "dhclient cannot be given the interface $ifc"
 	in_client timeout 40 dhclient -1 -v -cf "$QV_RUN/dhclient.conf" \
 		-pf "/run/dhclient.$ifc.pid" -lf "/var/lib/dhcp/dhclient.$ifc.leases" \
@@ -405,6 +434,7 @@ dhclient_run() { # IFACE DHCLIENT_OPTION...
 dhcpcd_start() { # IFACE [DHCPCD_OPTION...]
 	local ifc=$1 rc=0
 	shift
+	qv_check_client_resolv
 	# The NetBIOS options (44, 46, 47) are asked for in the configuration file, where a
 	# restarted daemon finds them again.
 	in_client timeout 60 dhcpcd -4 -f "$QV_RUN/dhcpcd.conf" \
@@ -432,6 +462,7 @@ qv_leased() { # CLIENT N
 # of the links N... before it returns.
 qv_dhcpcd_manager() { # N...
 	local n
+	qv_check_client_resolv
 	# --nodev: udev does not see links in the test's namespaces, and a manager waits for it.
 	in_client timeout 60 dhcpcd -4 -b --nodev -f "$QV_RUN/dhcpcd.conf" \
 		>>"$QV_RUN/dhcpcd.manager.log" 2>&1 || fail "dhcpcd manager did not start"
