@@ -13,7 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 usage="usage: desktop_test.sh PATH_TO_IPHLP_DUMP PATH_TO_HELPER NM_CACHE"
 # shellcheck source=lib.sh
 . "$here/lib.sh"
-dump=$(qv_built "${1:?$usage}")
+dump=$(qv_built_for_users "${1:?$usage}")
 helper=$(qv_built "${2:?$usage}")
 # shellcheck source=daemons.sh
 . "$here/daemons.sh"

@@ -67,6 +67,13 @@ qv_built() { # PATH
 	realpath "$1"
 }
 
+# The same, for a program the test also runs as an unprivileged user: a copy anyone can
+# read (tests/lib's readable_copy), as the checkout may be its owner's alone.
+qv_built_for_users() { # PATH
+	need_built "$1"
+	readable_copy "$(realpath "$1")"
+}
+
 # The folder a test keeps its screenshots in, made, by its absolute path.
 qv_artifacts() { # DIR
 	mkdir -p "$1"
@@ -482,15 +489,20 @@ qv_desktop_start() {
 }
 
 # Starts the dialog (PROGRAM) in the client host on that display and waits for its
-# window: QV_DIALOG_PID and QV_DIALOG_WIN say which. Settings go to the run's folder.
+# window: QV_DIALOG_PID and QV_DIALOG_WIN say which. Settings go to the run's folder. As
+# another user, the program runs from a copy that user can read.
 qv_dialog_start() { # [--as USER] PROGRAM
 	local as=()
+	local program
 	if [ "$1" = --as ]; then
 		as=(--as "$2")
 		shift 2
+		program=$(readable_copy "$1")
+	else
+		program=$1
 	fi
 	in_client_gui "${as[@]}" env HOME=/nonexistent XDG_CONFIG_HOME="$QV_RUN/config" TZ=UTC \
-		"$1" >"$QV_RUN/quorvel.log" 2>&1 &
+		"$program" >"$QV_RUN/quorvel.log" 2>&1 &
 	QV_DIALOG_PID=$!
 	proc_track "$QV_DIALOG_PID"
 	# shellcheck disable=SC2034 # for the scripts that source this file
