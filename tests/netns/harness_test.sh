@@ -18,7 +18,10 @@ machine_state() {
 	done
 	# shellcheck disable=SC2010 # a listing to compare, not names to use
 	ls -la --time-style=+%s /var/lib/dhcp /var/lib/dhcpcd /etc | grep -Ev ' \.\.?$'
-	ls -d /run/dhclient* /run/dhcpcd /run/mount 2>/dev/null || true
+	ls -d /run/dhclient* /run/dhcpcd 2>/dev/null || true
+	# mount(8) records mounts in /run/mount/utab; it makes the folder (for its lock) on the
+	# first mount of a fresh machine, so what counts is a record left, not the folder.
+	cat /run/mount/utab 2>/dev/null || true
 	hostname
 	ip -o link | sed 's/^[0-9]*: //' | cut -d' ' -f1 | sort
 	ip -o addr | awk '{print $2, $4}' | sort
