@@ -21,9 +21,10 @@ test_pkgs=(
   clang libclang-rt-dev
   weston tint2 polkitd
 )
-# Building and checking the Debian package (scripts/package, the install test).
+# Building and checking the Debian package (scripts/package, the install test);
+# dpkg-buildpackage refuses to start without build-essential, which a minimal system lacks.
 package_pkgs=(
-  dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream man-db python3
+  build-essential dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream man-db python3
 )
 
 want=("${run_pkgs[@]}")

@@ -3,6 +3,7 @@
 // would run it.
 #include "helper/dhcp_helper.h"
 #include "system/helper_runner.h"
+#include "readable_copy.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -213,10 +214,12 @@ struct SRun
     std::string Out;
 };
 
-// Runs the helper binary with an argument vector, as that user or as we are.
-SRun RunHelper(const Args& args, const passwd* user = nullptr)
+// Runs a helper binary (the built one unless named) with an argument vector, as that user or
+// as we are.
+SRun RunHelper(const Args& args, const passwd* user = nullptr,
+               const std::string& program = QUORVEL_DHCP_HELPER_BIN)
 {
-    std::vector<std::string> owned{QUORVEL_DHCP_HELPER_BIN};
+    std::vector<std::string> owned{program};
     for (std::string_view a : args)
         owned.emplace_back(a);
     std::vector<char*> argv;
@@ -280,7 +283,10 @@ TEST(DhcpHelperBinary, RefusesToRunWithoutRoot)
     }
     const passwd* nobody = ::getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
-    EXPECT_EQ(RunHelper({"renew", "1"}, nobody).Status, HelperExitCode(ERROR_ACCESS_DENIED));
+    const CReadableCopy helper(QUORVEL_DHCP_HELPER_BIN);
+    ASSERT_NE(helper.Path(), "") << "cannot copy the helper where nobody can run it";
+    EXPECT_EQ(RunHelper({"renew", "1"}, nobody, helper.Path()).Status,
+              HelperExitCode(ERROR_ACCESS_DENIED));
 }
 
 // As root, a well-formed call on loopback reaches the layer, which finds no adapter there.

@@ -116,6 +116,20 @@ QV_TMP=$(mktemp -d)
 # shellcheck disable=SC2016 # expanded at exit
 at_exit 'rm -rf "$QV_TMP"'
 
+# A copy of a built program that any user can run, for a test that runs it as an
+# unprivileged user: a checkout in a home folder (mode 0700, as Debian 13 makes them) leaves
+# the build readable by its owner alone, and the run would fail with "Permission denied".
+# Prints the copy's path: the program's own name in a folder of QV_TMP that anyone can
+# read (QV_TMP itself only entered), gone with QV_TMP.
+readable_copy() { # PROGRAM
+	local dir=$QV_TMP/readable
+	mkdir -p "$dir"
+	chmod 711 "$QV_TMP"
+	chmod 755 "$dir"
+	install -m 755 "$1" "$dir/" || fail "cannot copy $1 for other users"
+	printf '%s\n' "$dir/${1##*/}"
+}
+
 # --- processes ---------------------------------------------------------------------------
 
 # Start time in clock ticks since boot: with the pid it names a process unambiguously, so a

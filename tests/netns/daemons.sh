@@ -93,6 +93,7 @@ QV_NETWORKD=/lib/systemd/systemd-networkd
 # Starts networkd with DHCPv4 on the given links; it leaves every other link alone.
 networkd_start() { # IFACE...
 	local ifc net=$QV_RUN/networkd
+	qv_check_client_resolv
 	[ -x "$QV_NETWORKD" ] || fail "systemd-networkd is not installed (systemd; scripts/deps.sh test installs it)"
 	id systemd-network >/dev/null 2>&1 || fail "no systemd-network user (systemd makes it)"
 	mkdir -p "$net/network" "$net/conf"
@@ -178,6 +179,7 @@ nm_profile() { # IFACE [IPV4_LINE...]
 # (nm_profile first for special ones).
 nm_start() { # IFACE...
 	local ifc nm=$QV_RUN/nm list=
+	qv_check_client_resolv
 	qv_nm_tree
 	mkdir -p "$nm/connections" "$nm/var-lib/NetworkManager" "$nm/conf.d"
 	for ifc in "$@"; do

@@ -12,7 +12,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=lib.sh
 . "$here/lib.sh"
-dump=$(qv_built "${1:?usage: daemons_test.sh PATH_TO_IPHLP_DUMP NM_CACHE}")
+dump=$(qv_built_for_users "${1:?usage: daemons_test.sh PATH_TO_IPHLP_DUMP NM_CACHE}")
 # shellcheck source=daemons.sh
 . "$here/daemons.sh"
 QV_NM_CACHE=${2:?usage: daemons_test.sh PATH_TO_IPHLP_DUMP NM_CACHE}

@@ -13,8 +13,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 usage="usage: desktop_test.sh PATH_TO_IPHLP_DUMP PATH_TO_HELPER NM_CACHE"
 # shellcheck source=lib.sh
 . "$here/lib.sh"
-dump=$(qv_built "${1:?$usage}")
-helper=$(qv_built "${2:?$usage}")
+dump=$(qv_built_for_users "${1:?$usage}")
+# pkexec looks for its program as the calling user: the helper too must be where nobody
+# can reach it.
+helper=$(qv_built_for_users "${2:?$usage}")
 # shellcheck source=daemons.sh
 . "$here/daemons.sh"
 QV_NM_CACHE=${3:?$usage}

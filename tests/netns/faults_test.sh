@@ -22,7 +22,7 @@ helper=${2:?usage: faults_test.sh PATH_TO_IPHLP_DUMP PATH_TO_QUORVEL_DHCP_HELPER
 # shellcheck source=lib.sh
 . "$here/lib.sh"
 need_built "$dump" "$helper"
-dump=$(realpath "$dump")
+dump=$(readable_copy "$(realpath "$dump")")
 helper=$(realpath "$helper")
 qv_init
 

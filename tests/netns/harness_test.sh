@@ -18,7 +18,10 @@ machine_state() {
 	done
 	# shellcheck disable=SC2010 # a listing to compare, not names to use
 	ls -la --time-style=+%s /var/lib/dhcp /var/lib/dhcpcd /etc | grep -Ev ' \.\.?$'
-	ls -d /run/dhclient* /run/dhcpcd /run/mount 2>/dev/null || true
+	ls -d /run/dhclient* /run/dhcpcd 2>/dev/null || true
+	# mount(8) records mounts in /run/mount/utab; it makes the folder (for its lock) on the
+	# first mount of a fresh machine, so what counts is a record left, not the folder.
+	cat /run/mount/utab 2>/dev/null || true
 	hostname
 	ip -o link | sed 's/^[0-9]*: //' | cut -d' ' -f1 | sort
 	ip -o addr | awk '{print $2, $4}' | sort
@@ -73,6 +76,22 @@ fi
 [ ! -e "$scratch" ] || fail "scratch folder left: $scratch"
 left=$( (pgrep -f -- "$run"; pgrep -f -- "$scratch") || true)
 [ -z "$left" ] || fail "processes left: $(ps -o pid,args -p "$(paste -sd, <<<"$left")")"
+# A client host whose /etc is the machine's, as where nsenter lands on the machine's root
+# (from a chroot): the check made before any DHCP client starts must refuse it. No client
+# runs here, so a check that wrongly passed could not touch the machine's files.
+# shellcheck disable=SC2016
+bash -c '
+	set -euo pipefail
+	. "$1/lib.sh"
+	qv_init
+	in_client umount /etc
+	if (qv_check_client_resolv) 2>"$QV_RUN/check.err"; then
+		fail "the check passed with the machine'"'"'s /etc in the client host"
+	fi
+	grep -q "is not the test.s own file" "$QV_RUN/check.err" ||
+		fail "the check said: $(cat "$QV_RUN/check.err")"
+' refuse "$here" >"$info.refuse" 2>&1 || fail "machine's /etc in the client host: $(cat "$info.refuse")"
+
 after=$(machine_state)
 [ "$before" = "$after" ] || fail "machine changed: $(diff <(echo "$before") <(echo "$after"))"
 echo "PASS: a failed run left nothing behind"

@@ -67,6 +67,13 @@ qv_built() { # PATH
 	realpath "$1"
 }
 
+# The same, for a program the test also runs as an unprivileged user: a copy anyone can
+# read (tests/lib's readable_copy), as the checkout may be its owner's alone.
+qv_built_for_users() { # PATH
+	need_built "$1"
+	readable_copy "$(realpath "$1")"
+}
+
 # The folder a test keeps its screenshots in, made, by its absolute path.
 qv_artifacts() { # DIR
 	mkdir -p "$1"
@@ -153,6 +160,34 @@ qv_client_host_start() {
 	QV_C_DHCP=$c/var-lib-dhcp
 	# shellcheck disable=SC2034
 	QV_C_DHCPCD=$c/var-lib-dhcpcd
+	qv_check_client_resolv
+}
+
+# Before any DHCP client starts: the /etc/resolv.conf the client host's programs see must
+# be the test's own file, in the overlay on its /etc, or the clients would rewrite the
+# machine's. It would be the machine's where nsenter lands on the machine's root: setns
+# gives a process the root of the namespace it enters, so from a chroot the client host's
+# / is the machine's, not the caller's.
+qv_check_client_resolv() {
+	local seen want
+	want="$(stat -c %d:%i /) file overlay $QV_RUN/client/etc-upper"
+	seen=$(in_client sh -s <<-'EOF'
+		printf '%s ' "$(stat -c %d:%i /)"
+		if [ -f /etc/resolv.conf ] && [ ! -L /etc/resolv.conf ]; then printf 'file '; else printf 'other '; fi
+		# The last mount on /etc or on the file itself is the one seen; " - " starts
+		# its file system type, source and options.
+		awk '$5 == "/etc" || $5 == "/etc/resolv.conf" { m = $0 }
+			END {
+				split(substr(m, index(m, " - ") + 3), f, " ")
+				upper = f[3]
+				if (!sub(/.*(^|,)upperdir=/, "", upper)) upper = "-"
+				sub(/,.*/, "", upper)
+				print f[1], upper
+			}' /proc/self/mountinfo
+	EOF
+	) || fail "cannot look at the client host's /etc/resolv.conf"
+	[ "$seen" = "$want" ] ||
+		fail "the client host's /etc/resolv.conf is not the test's own file (root, file, /etc mount: '$seen', not '$want'): no DHCP client may start, it would rewrite the machine's. Run the test as root of its own mount namespace (scripts/fresh), not in a chroot."
 }
 
 qv_write_client_configs() {
@@ -383,6 +418,7 @@ qv_record_daemon() { # PIDFILE
 dhclient_start() { # IFACE [DHCLIENT_OPTION...]
 	local ifc=$1 rc=0
 	shift
+	qv_check_client_resolv
 	[[ $ifc != -* ]] || fail "dhclient cannot be given the interface $ifc"
 	in_client timeout 40 dhclient -1 -v -cf "$QV_RUN/dhclient.conf" \
 		-pf "/run/dhclient.$ifc.pid" -lf "/var/lib/dhcp/dhclient.$ifc.leases" \
@@ -405,6 +441,7 @@ dhclient_run() { # IFACE DHCLIENT_OPTION...
 dhcpcd_start() { # IFACE [DHCPCD_OPTION...]
 	local ifc=$1 rc=0
 	shift
+	qv_check_client_resolv
 	# The NetBIOS options (44, 46, 47) are asked for in the configuration file, where a
 	# restarted daemon finds them again.
 	in_client timeout 60 dhcpcd -4 -f "$QV_RUN/dhcpcd.conf" \
@@ -432,6 +469,7 @@ qv_leased() { # CLIENT N
 # of the links N... before it returns.
 qv_dhcpcd_manager() { # N...
 	local n
+	qv_check_client_resolv
 	# --nodev: udev does not see links in the test's namespaces, and a manager waits for it.
 	in_client timeout 60 dhcpcd -4 -b --nodev -f "$QV_RUN/dhcpcd.conf" \
 		>>"$QV_RUN/dhcpcd.manager.log" 2>&1 || fail "dhcpcd manager did not start"
@@ -451,15 +489,20 @@ qv_desktop_start() {
 }
 
 # Starts the dialog (PROGRAM) in the client host on that display and waits for its
-# window: QV_DIALOG_PID and QV_DIALOG_WIN say which. Settings go to the run's folder.
+# window: QV_DIALOG_PID and QV_DIALOG_WIN say which. Settings go to the run's folder. As
+# another user, the program runs from a copy that user can read.
 qv_dialog_start() { # [--as USER] PROGRAM
 	local as=()
+	local program
 	if [ "$1" = --as ]; then
 		as=(--as "$2")
 		shift 2
+		program=$(readable_copy "$1")
+	else
+		program=$1
 	fi
 	in_client_gui "${as[@]}" env HOME=/nonexistent XDG_CONFIG_HOME="$QV_RUN/config" TZ=UTC \
-		"$1" >"$QV_RUN/quorvel.log" 2>&1 &
+		"$program" >"$QV_RUN/quorvel.log" 2>&1 &
 	QV_DIALOG_PID=$!
 	proc_track "$QV_DIALOG_PID"
 	# shellcheck disable=SC2034 # for the scripts that source this file

@@ -11,7 +11,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=lib.sh
 . "$here/lib.sh"
-dump=$(qv_built "${1:?usage: read_test.sh PATH_TO_IPHLP_DUMP}")
+dump=$(qv_built_for_users "${1:?usage: read_test.sh PATH_TO_IPHLP_DUMP}")
 qv_init
 
 qv_served_pairs 0 1

@@ -8,7 +8,7 @@
 set -euo pipefail
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
-dump=$(qv_built "${1:?usage: release_test.sh PATH_TO_IPHLP_DUMP}")
+dump=$(qv_built_for_users "${1:?usage: release_test.sh PATH_TO_IPHLP_DUMP}")
 qv_init
 
 qv_served_pairs 0 1

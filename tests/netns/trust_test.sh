@@ -11,7 +11,7 @@ set -euo pipefail
 usage="usage: trust_test.sh PATH_TO_IPHLP_DUMP PATH_TO_QUORVEL_DHCP_HELPER"
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
-dump=$(qv_built "${1:?$usage}")
+dump=$(qv_built_for_users "${1:?$usage}")
 helper=$(qv_built "${2:?$usage}")
 command -v cc >/dev/null || fail "no C compiler for the fake client (scripts/deps.sh installs g++)"
 qv_init
