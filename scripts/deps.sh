@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Quorvel needs. Sourced by scripts/run and scripts/test.
-# Usage: scripts/deps.sh run|test|package
+# Usage: scripts/deps.sh run|test|package|fresh
 set -euo pipefail
 
 run_pkgs=(
@@ -27,10 +27,14 @@ package_pkgs=(
   build-essential dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream man-db python3
 )
 
+# A clean Debian system of either release for scripts/fresh.
+fresh_pkgs=(mmdebstrap)
+
 want=("${run_pkgs[@]}")
 case "${1:-run}" in
   test) want+=("${test_pkgs[@]}" "${package_pkgs[@]}") ;;
   package) want+=("${package_pkgs[@]}") ;;
+  fresh) want=("${fresh_pkgs[@]}") ;;
 esac
 
 missing=()

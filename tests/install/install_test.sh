@@ -94,7 +94,7 @@ listed=$QV_TMP/package.list
 deb=${1:-}
 if [ -z "$deb" ]; then
   "$top/scripts/package"
-  deb=$top/dist/${pkg}_$(dpkg-parsechangelog -l "$top/debian/changelog" -S Version)_$(dpkg-architecture -q DEB_HOST_ARCH).deb
+  deb=$top/$("$top/scripts/package" --name)
 fi
 deb=$(realpath "$deb")
 packages_to "$state/installing"
