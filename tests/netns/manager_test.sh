@@ -64,7 +64,7 @@ layer --renew "$i0" --renew "$i1"
 qv_has_address vc0 "$(qv_net 0)." || fail "vc0 has no lease after Renew All"
 qv_has_address vc1 "$(qv_net 1)." || fail "vc1 has no lease after Renew All"
 echo "ok: release all $released ms, renew all $(ms_of 1)+$(ms_of 2) ms"
-in_client pgrep -c -x dhcpcd >/dev/null || fail "no dhcpcd left"
+[ -n "$(qv_client_pids_named dhcpcd)" ] || fail "no dhcpcd left"
 [ "$(in_client sh -c 'ls /run/dhcpcd/*.pid 2>/dev/null | wc -l')" = 0 ] ||
 	fail "a daemon of one link appeared beside the manager"
 echo "manager_test: all checks passed"
