@@ -127,6 +127,7 @@ TEST(DhcpcdCommands, NameTheLinkAfterTheEndOfOptionsInTheDaemonsFamily)
     }
     EXPECT_EQ(DhcpcdManagerRelease("-r"), (Args{"dhcpcd", "-k", "--", "-r"}));
     EXPECT_EQ(DhcpcdRenewMessage("--help"), (Args{"dhcpcd", "-N", "--", "--help"}));
+    EXPECT_EQ(DhcpcdManagerTakeUp("-x"), (Args{"dhcpcd", "-n", "--", "-x"}));
     SDhcpcdStart bare;
     bare.Program = DHCPCD;
     bare.Family = "-4";

@@ -20,7 +20,7 @@ QV_NM_DEBS=(network-manager libbluetooth3 libmm-glib0 libndp0 libteamdctl0)
 qv_bus_start() {
 	local dir=$QV_RUN/bus sock=$QV_C_RUN/dbus/system_bus_socket pid _
 	mkdir -p "$dir/system.d" "$QV_C_RUN/dbus"
-	need_tools dbus-daemon dbus-send busctl
+	need_tools dbus-daemon dbus-send
 	# The machine's policies (system.d) plus the run's own; no activation, no
 	# user switch, no pid file, no syslog.
 	sed -e "s|<listen>.*</listen>|<listen>unix:path=$sock</listen>|" \
@@ -42,8 +42,12 @@ qv_bus_answers() {
 		org.freedesktop.DBus.GetId >/dev/null 2>&1
 }
 
+# The bus daemon's own answer: busctl status also gathers the owner's credentials, its
+# cgroup among them, and fails ("No medium found", systemd 257) where no cgroup2 file system
+# is mounted at /sys/fs/cgroup, as in a container or a chroot.
 qv_bus_has() { # NAME
-	busctl --system status "$1" >/dev/null 2>&1
+	dbus-send --system --print-reply=literal --dest=org.freedesktop.DBus / \
+		org.freedesktop.DBus.NameHasOwner string:"$1" 2>/dev/null | grep -qw true
 }
 
 qv_bus_wait_name() { poll "$2" qv_bus_has "$1"; } # NAME TIMEOUT

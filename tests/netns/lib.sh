@@ -58,6 +58,16 @@ qv_ns_pids() {
 	done
 }
 
+# The live processes of the client host named COMM (its 15-character kernel name): pgrep
+# would count the whole pid namespace, other runs' clients and the zombies its init has not
+# reaped yet among them.
+qv_client_pids_named() { # COMM
+	local p
+	for p in $(ip netns pids "$QV_CNS" 2>/dev/null); do
+		proc_gone "$p" || [ "$(cat "/proc/$p/comm" 2>/dev/null)" != "$1" ] || echo "$p"
+	done
+}
+
 # --- a test script's arguments -----------------------------------------------
 
 # A program the build makes, by its absolute path (the tests run it inside the client

@@ -18,6 +18,10 @@ layer() { in_client "$dump" "$@" | tee "$QV_RUN/layer.out" || true; }
 code_of() { grep -E '^(release|renew) ' "$QV_RUN/layer.out" | sed -n "${1}p" | cut -d' ' -f3; }
 ms_of() { grep -E '^(release|renew) ' "$QV_RUN/layer.out" | sed -n "${1}p" | cut -d' ' -f4; }
 stamp1() { in_client stat -c %.9Y /var/lib/dhcpcd/vc1.lease; }
+manager() { in_client cat /run/dhcpcd/pid; }
+# dhcpcd 10's manager takes a command on its control socket as often as it is sent one.
+many_commands=0
+[ "$(in_client dhcpcd --version | sed -n '1s/^dhcpcd \([0-9]*\).*/\1/p')" -lt 10 ] || many_commands=1
 
 echo "== release of vc0 through the manager: vc1 untouched"
 sleep 1.1 # a request for vc1 would show in its lease file's stamp
@@ -31,15 +35,23 @@ server_wait_log 0 'DHCPRELEASE\(vs0\)' 3 || fail "dnsmasq logged no DHCPRELEASE 
 [ "$(stamp1)" = "$vc1_stamp" ] || fail "vc1 was asked again"
 echo "ok: manager released vc0 alone"
 
-# dhcpcd 9.4.1's privilege-separated control proxy serves one connection in a daemon's life
-# ("ps_ctl_dispatch: cannot handle another client"), and a released link comes back neither
-# by signal nor by its own tool: the layer starts the manager again as its service would,
-# which takes the link up again (and asks for vc1's lease again, keeping its address).
+# A released link comes back neither by signal nor by its own tool. dhcpcd 10's manager
+# takes it up when asked on its socket, that link alone. dhcpcd 9.4.1's privilege-separated
+# control proxy serves one connection in a daemon's life ("ps_ctl_dispatch: cannot handle
+# another client"): the layer starts the manager again as its service would, which takes the
+# link up again (and asks for vc1's lease again, keeping its address).
 echo "== renew of vc0 afterwards: the lease comes back"
+manager_pid=$(manager)
+sleep 1.1
+vc1_stamp=$(stamp1)
 layer --renew "$i0"
 [ "$(code_of 1)" = 0 ] || fail "renew answered $(code_of 1) after $(ms_of 1) ms"
 qv_has_address vc0 "$(qv_net 0)." || fail "vc0 has no lease after renew"
 [ "$(qv_client_addr vc1)" = "$vc1_addr" ] || fail "vc1 changed: $(qv_client_addr vc1)"
+if [ $many_commands = 1 ]; then
+	[ "$(manager)" = "$manager_pid" ] || fail "the manager was started again"
+	[ "$(stamp1)" = "$vc1_stamp" ] || fail "vc1 was asked again by the renewal of released vc0"
+fi
 echo "ok: manager renewed vc0 in $(ms_of 1) ms"
 
 echo "== renew of a bound link: that link alone"
@@ -50,8 +62,8 @@ layer --renew "$i0"
 [ "$(stamp1)" = "$vc1_stamp" ] || fail "vc1 was asked again by the renewal of vc0"
 echo "ok: manager renewed bound vc0 alone in $(ms_of 1) ms"
 
-# The command above was the new manager's one: what follows goes to a manager that no
-# longer listens, link by link, as Release All and Renew All ask.
+# Under dhcpcd 9.4 the command above was the new manager's one: what follows goes to a
+# manager that no longer listens, link by link, as Release All and Renew All ask.
 echo "== release of both links, then renewal of both"
 layer --release "$i0" --release "$i1"
 [ "$(code_of 1)" = 0 ] && [ "$(code_of 2)" = 0 ] || fail "release all answered $(code_of 1) $(code_of 2)"
@@ -64,7 +76,8 @@ layer --renew "$i0" --renew "$i1"
 qv_has_address vc0 "$(qv_net 0)." || fail "vc0 has no lease after Renew All"
 qv_has_address vc1 "$(qv_net 1)." || fail "vc1 has no lease after Renew All"
 echo "ok: release all $released ms, renew all $(ms_of 1)+$(ms_of 2) ms"
-in_client pgrep -c -x dhcpcd >/dev/null || fail "no dhcpcd left"
+[ $many_commands = 0 ] || [ "$(manager)" = "$manager_pid" ] || fail "the manager was started again"
+[ -n "$(qv_client_pids_named dhcpcd)" ] || fail "no dhcpcd left"
 [ "$(in_client sh -c 'ls /run/dhcpcd/*.pid 2>/dev/null | wc -l')" = 0 ] ||
 	fail "a daemon of one link appeared beside the manager"
 echo "manager_test: all checks passed"

@@ -72,7 +72,8 @@ sleep 1.5 # a restarted client would have bound again by now
 [ "$(qv_client_addr vc1)" = "$addr" ] || fail "vc1 changed: $(qv_client_addr vc1)"
 ! proc_gone "$pid" || fail "the supervised dhclient was ended"
 [ "$(wc -l <"$QV_RUN/supervised.starts")" = 1 ] || fail "the supervisor started dhclient again"
-[ "$(in_client pgrep -c -x dhclient)" = 1 ] || fail "more than one dhclient runs"
+dhclients=$(qv_client_pids_named dhclient | wc -l)
+[ "$dhclients" = 1 ] || fail "$dhclients dhclients run: $(qv_client_pids_named dhclient | paste -sd, | xargs -r ps -o pid,ppid,stat,args -p)"
 ! server_wait_log 1 'DHCPRELEASE' 0 2>/dev/null || fail "the server heard a RELEASE for vc1"
 echo "ok: release and renew of a supervised dhclient refused (50); the client and its lease stay"
 echo "shapes_test: all checks passed"

@@ -50,6 +50,11 @@ std::vector<std::string> DhcpcdRenewMessage(const std::string& interfaceName)
     return {"dhcpcd", "-N", "--", interfaceName};
 }
 
+std::vector<std::string> DhcpcdManagerTakeUp(const std::string& interfaceName)
+{
+    return {"dhcpcd", "-n", "--", interfaceName};
+}
+
 namespace
 {
 

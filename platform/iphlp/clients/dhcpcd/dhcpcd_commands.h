@@ -43,6 +43,9 @@ std::vector<std::string> DhcpcdRelease(const std::string& program, const SDhcpcd
 std::vector<std::string> DhcpcdManagerRelease(const std::string& interfaceName);
 // Renewal of one link through a manager's control socket; "-n" would rebind every link.
 std::vector<std::string> DhcpcdRenewMessage(const std::string& interfaceName);
+// A link the manager gave back, taken up again through its control socket: "-n" with a name
+// starts that link alone ("-N" leaves a released link as it is).
+std::vector<std::string> DhcpcdManagerTakeUp(const std::string& interfaceName);
 
 // How a daemon is started again: its family, its configuration file and requested options
 // when the layer may keep them, and for a manager whether udev is there to wait for.

@@ -118,11 +118,19 @@ DWORD CDhcpcd::RenewRunning(const SDhcpLink& link, const SDhcpcdDaemon& daemon)
     const SFileBefore before = FileBefore(leaseFile);
     if (daemon.Manager && !before.Stamp)
     {
-        // A link the manager gave back comes back neither by signal nor by its own tool, and
-        // the manager that released it takes no further command.
+        // A link the manager gave back comes back neither by signal nor by its own tool. A
+        // manager that takes further commands (dhcpcd 10) takes it up alone; one that
+        // dropped the command (dhcpcd 9.4's took the release as its one) is started again.
         const std::optional<SReleasedLink> released = m_released.Find(link.Index, link.Name);
         if (!released || released->Resume.empty())
             return ERROR_NOT_SUPPORTED;
+        if (SendDhcpcdCommand(m_files.Path(daemon.Socket), DhcpcdManagerTakeUp(link.Name)) ==
+                NO_ERROR &&
+            WaitUntil([&] { return WrittenSince(leaseFile, before); }, MANAGER_ANSWER_LIMIT))
+        {
+            m_released.Forget(link.Index);
+            return NO_ERROR;
+        }
         if (const DWORD error = RestartManager(daemon, released->Resume, link))
             return error;
     }
