@@ -28,7 +28,12 @@ x_start() { # [--bus]
 	sleep 1.5
 }
 
-x_wm_announced() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; }
+# Announced, and its list of what it supports written: xdotool's windowactivate reads
+# _NET_ACTIVE_WINDOW there and gives up if the list is not there yet.
+x_wm_announced() {
+	xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window &&
+		xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW
+}
 
 # A session bus of the test's own, for the programs started after it.
 session_bus_start() {
