@@ -112,7 +112,7 @@ const QString BUS_NAME = QStringLiteral("iphlp-system-bus");
 // without end, holding Qt's bus thread (and every later Qt bus call, and the process's exit)
 // with it. Qt connects in a thread of its own, awaited in the wait loop under the connect
 // limit; a connect that does not end in time leaves the bus silent, and the socket Qt opened
-// is hung up, which ends Qt's wait with a failed connection.
+// is hung up, which ends Qt's wait with a failed connection before this returns.
 bool ConnectWithinLimit(const std::string& socket)
 {
     // Shared with the thread, which may outlive a wait that gave up on it. The thread also
@@ -144,9 +144,17 @@ bool ConnectWithinLimit(const std::string& socket)
     if (connected)
         return true;
     g_busSilent = true;
-    for (const int fd : SocketsTo(peerName))
-        if (!before.contains(fd))
-            ::shutdown(fd, SHUT_RDWR);
+    // Hung up until Qt's connect has ended: a socket it opens after the first look is hung up
+    // at the next one.
+    WaitUntil(
+        [&]
+        {
+            for (const int fd : SocketsTo(peerName))
+                if (!before.contains(fd))
+                    ::shutdown(fd, SHUT_RDWR);
+            return done();
+        },
+        DBUS_HANG_UP_LIMIT);
     return false;
 }
 
