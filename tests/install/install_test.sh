@@ -4,10 +4,11 @@
 # file's Exec line, in Xvfb with openbox and a session bus), its window checked (its own
 # taskbar entry, class, icon), its polkit action known to pkaction, a release and a renew
 # of a test network's link (dhcpcd) clicked in the dialog and done through the installed
-# helper with polkit allowing the user by a rule. Then apt-get purge: every path the package
-# installed is gone and the installed packages are as before. The package is purged and any
-# package it pulled in removed also when a step fails or the test is stopped by a signal;
-# after a run killed outright (SIGKILL), the next run does it first.
+# helper with polkit allowing the user by a rule (never through a helper the user's
+# environment names). Then apt-get purge: every path the package installed is gone and the
+# installed packages are as before. The package is purged and any package it pulled in
+# removed also when a step fails or the test is stopped by a signal; after a run killed
+# outright (SIGKILL), the next run does it first.
 # usage: install_test.sh [PREBUILT_DEB]   (without it, scripts/package builds one)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -133,10 +134,15 @@ exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 case "$exec_line" in *%* | *\"* | *\'* | *\\*) fail "Exec line too rich for this test: $exec_line" ;; esac
 mkdir -p "$QV_RUN/config"
 chown "$user" "$QV_RUN/config"
+# A user's environment names another helper, as a test build's may: the package's program
+# runs only the installed one, which pkexec's rule allows; the planted one leaves a mark.
+planted=$QV_RUN/planted-helper
+printf '#!/bin/sh\ntouch %s.ran\n' "$planted" >"$planted"
+chmod 755 "$planted"
 qv_desktop_start
 # shellcheck disable=SC2086 # the Exec line is split into words as a launcher does
 in_client_gui --as "$user" env -i PATH=/usr/bin:/bin HOME=/nonexistent TZ=UTC \
-  DISPLAY="$QV_DISPLAY" XDG_CONFIG_HOME="$QV_RUN/config" \
+  DISPLAY="$QV_DISPLAY" XDG_CONFIG_HOME="$QV_RUN/config" QUORVEL_DHCP_HELPER="$planted" \
   dbus-run-session -- $exec_line >"$QV_RUN/quorvel.log" 2>&1 &
 proc_track $!
 win=$(wait_window "IP Configuration" 15) || fail "the dialog did not appear: $(cat "$QV_RUN/quorvel.log")"
@@ -155,6 +161,7 @@ dialog_release "$win" 0 20 "$user"
 sleep 1
 click_control "$win" IDD_QUORVEL_DIALOG IDC_RENEW
 wait_for_address vc0 30 "$(qv_net 0)." || fail "Renew as $user brought no address back"
+[ ! -e "$planted.ran" ] || fail "the installed program ran the helper its environment named"
 xdotool windowactivate --sync "$win" key --clearmodifiers Escape
 proc_wait_gone 10 "$app_pid" || fail "Esc did not end the dialog"
 

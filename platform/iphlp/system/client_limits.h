@@ -5,7 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
-#ifdef IPHLP_TEST_LIMITS
+#ifdef IPHLP_TEST_OVERRIDES
 #include <cstdlib>
 #endif
 
@@ -52,7 +52,7 @@ inline constexpr Milliseconds DBUS_HANG_UP_LIMIT{2000};
 inline constexpr Milliseconds DBUS_STUCK_PAUSE{30000};
 // Changing a link on the bus, and the privileged helper through pkexec, wait on polkit,
 // which may ask the user for a password.
-#ifndef IPHLP_TEST_LIMITS
+#ifndef IPHLP_TEST_OVERRIDES
 inline constexpr Milliseconds AUTHORISATION_LIMIT{120000};
 #else
 // Test builds alone (never the package) take a shorter limit from the environment, so that a

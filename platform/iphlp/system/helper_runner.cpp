@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#if !defined(IPHLP_HELPER) || !defined(IPHLP_HELPER_ENV)
+#if !defined(IPHLP_HELPER) || (defined(IPHLP_TEST_OVERRIDES) && !defined(IPHLP_HELPER_ENV))
 #error "IPHLP_HELPER, IPHLP_HELPER_ENV: the helper's path and its override, set by the build"
 #endif
 
@@ -59,8 +59,10 @@ public:
 
 std::string DhcpHelperPath()
 {
+#ifdef IPHLP_TEST_OVERRIDES
     if (const char* path = std::getenv(IPHLP_HELPER_ENV); path && *path == '/')
         return path;
+#endif
     return IPHLP_HELPER;
 }
 

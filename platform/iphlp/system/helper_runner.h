@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-// Where the helper is installed (IPHLP_HELPER, from the build); the environment variable
-// IPHLP_HELPER_ENV names (also from the build) may name another, so that tests run it from
-// the build tree.
+// Where the helper is installed (IPHLP_HELPER, from the build). In a test build alone
+// (IPHLP_TEST_OVERRIDES) the environment variable IPHLP_HELPER_ENV names may name another,
+// so that tests run it from the build tree; the package's program runs no other.
 std::string DhcpHelperPath();
 
 // pkexec's command line for the helper with these arguments.
