@@ -1,10 +1,10 @@
 #include "system/child_process.h"
+#include "system/system_context.h"
 #include "system/unique_fd.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,43 +71,67 @@ std::optional<std::string> FindProgram(std::span<const std::string_view> paths)
     return std::nullopt;
 }
 
+namespace
+{
+
+// fork and exec rather than posix_spawn, which cannot set what a daemon started as root is
+// given instead of our context. Between the two, system calls alone: other threads may hold
+// locks the child would never see released.
+pid_t Spawn(char* const* argv, char* const* variables, int output, const CSystemContext* context)
+{
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (input < 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid != 0)
+    {
+        ::close(input);
+        return pid;
+    }
+    // A program that forks a daemon must not hand it our signal settings.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction standard{};
+    standard.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal)
+        ::sigaction(signal, &standard, nullptr);
+    if (context)
+        context->ApplyInChild();
+    if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0)
+        ::_exit(127);
+    ::execve(argv[0], argv, variables);
+    ::_exit(127);
+}
+
+} // namespace
+
 SProgramRun RunProgram(const std::vector<std::string>& arguments, Milliseconds limit,
                        EEnvironment environment)
 {
     SProgramRun run;
     if (arguments.empty() || arguments.front().empty() || arguments.front().front() != '/')
         return run;
+    // Not found: as posix_spawn said, rather than a child that ends with 127.
+    if (::access(arguments.front().c_str(), X_OK) != 0)
+        return run;
     const CUniqueFd output(OutputFile());
     if (output.Get() < 0)
         return run;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, output.Get(), 1);
-    posix_spawn_file_actions_adddup2(&actions, output.Get(), 2);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // A program that forks a daemon must not hand it our signal settings.
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = -1;
-    char* const* const variables = environment == EEnvironment::Inherited
-                                       ? environ
-                                       : const_cast<char* const*>(CLEAN_ENVIRONMENT);
-    const int error = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), variables);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (error != 0)
+    const bool client = environment == EEnvironment::Clean;
+    char* const* const variables = client ? const_cast<char* const*>(CLEAN_ENVIRONMENT) : environ;
+    // A client program run as root is the system's: it gets the system's context. pkexec
+    // (ours) keeps our session, which its authentication agent needs.
+    std::optional<CSystemContext> context;
+    if (client && ::geteuid() == 0)
+        context = CSystemContext::OfInit();
+    const pid_t pid = Spawn(argv.data(), variables, output.Get(), context ? &*context : nullptr);
+    if (pid < 0)
         return run;
     run.Started = true;
 
