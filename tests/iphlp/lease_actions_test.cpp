@@ -135,6 +135,7 @@ TEST(DhcpcdActions, RenewAfterReleaseStartsTheDaemonAsItWas)
     {
         CFixtureTree tree;
         tree.Link("/proc/thread-self/ns/net", "net:[4026531840]");
+        tree.Write("/etc/dhcpcd.conf", "option netbios_name_servers\n");
         CRecordedSystem system(tree.Root());
         system.Programs->Installed = {DHCPCD};
         system.Programs->OnRun = [&](const Command&)

@@ -141,9 +141,10 @@ TEST(DhclientTrust, OnlyListedOptionsAndTrustedPaths)
          {"dhclient", "-e", "X=1", "-s", "10.0.0.1", "-p", "6767", "-g", "10.0.0.2", "-D", "LL",
           "-n", "--no-pid", "-w", "eth0"},
          Args{}},
-        {"a folder with the sticky bit (/tmp) holds root's files safely",
+        {"a configuration file below a world-writable folder, sticky as /tmp is: ignored (a user "
+         "can create the name before root does)",
          {"dhclient", "-cf", "/tmp/qv/dhclient.conf", "eth0"},
-         Args{"-cf", "/tmp/qv/dhclient.conf"}},
+         std::nullopt},
         {"a pid file a user could choose: ignored",
          {"dhclient", "-pf", "/home/user/pid", "eth0"},
          std::nullopt},
@@ -180,7 +181,7 @@ TEST(DhclientTrust, OnlyListedOptionsAndTrustedPaths)
     tree.Write("/tmp/qv/dhclient.conf", "");
     Chmod(tree, "/tmp", 01777);
     const CSystemFiles files(tree.Root());
-    const auto trusted = [&](std::string_view path) { return files.IsTrustedPath(path); };
+    const auto trusted = [&](std::string_view path) { return files.JudgeNamed(path); };
     for (const auto& c : cases)
     {
         const auto kept = DhclientTrustedArguments(c.Daemon, trusted);

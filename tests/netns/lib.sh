@@ -170,6 +170,11 @@ qv_client_host_start() {
 	QV_C_DHCP=$c/var-lib-dhcp
 	# shellcheck disable=SC2034
 	QV_C_DHCPCD=$c/var-lib-dhcpcd
+	# The clients' configuration files, in a folder of root's alone: the layer repeats a
+	# configuration file to a client run as root only from there, never from below /tmp.
+	QV_CONF=/run/qv-conf
+	QV_C_CONF=$c/run/qv-conf
+	mkdir -m 755 "$QV_C_CONF"
 	qv_check_client_resolv
 }
 
@@ -202,7 +207,7 @@ qv_check_client_resolv() {
 
 qv_write_client_configs() {
 	# Debian's request list plus node type (46), which Debian's omits.
-	cat >"$QV_RUN/dhclient.conf" <<-'EOF'
+	cat >"$QV_C_CONF/dhclient.conf" <<-'EOF'
 		option rfc3442-classless-static-routes code 121 = array of unsigned integer 8;
 		send host-name = gethostname();
 		request subnet-mask, broadcast-address, time-offset, routers,
@@ -212,7 +217,7 @@ qv_write_client_configs() {
 		timeout 10;
 	EOF
 	# Debian's dhcpcd.conf, and no random delay or ARP probe (bind in ~0.1 s).
-	cat >"$QV_RUN/dhcpcd.conf" <<-'EOF'
+	cat >"$QV_C_CONF/dhcpcd.conf" <<-'EOF'
 		duid
 		persistent
 		vendorclassid
@@ -430,7 +435,7 @@ dhclient_start() { # IFACE [DHCLIENT_OPTION...]
 	shift
 	qv_check_client_resolv
 	[[ $ifc != -* ]] || fail "dhclient cannot be given the interface $ifc"
-	in_client timeout 40 dhclient -1 -v -cf "$QV_RUN/dhclient.conf" \
+	in_client timeout 40 dhclient -1 -v -cf "$QV_CONF/dhclient.conf" \
 		-pf "/run/dhclient.$ifc.pid" -lf "/var/lib/dhcp/dhclient.$ifc.leases" \
 		"$@" "$ifc" >>"$QV_RUN/dhclient.$ifc.log" 2>&1 || rc=$?
 	[ $rc -eq 0 ] && qv_record_daemon "$QV_C_RUN/dhclient.$ifc.pid"
@@ -441,7 +446,7 @@ dhclient_start() { # IFACE [DHCLIENT_OPTION...]
 dhclient_run() { # IFACE DHCLIENT_OPTION...
 	local ifc=$1
 	shift
-	in_client timeout 40 dhclient -v -cf "$QV_RUN/dhclient.conf" \
+	in_client timeout 40 dhclient -v -cf "$QV_CONF/dhclient.conf" \
 		-pf "/run/dhclient.$ifc.pid" -lf "/var/lib/dhcp/dhclient.$ifc.leases" \
 		"$@" "$ifc" >>"$QV_RUN/dhclient.$ifc.log" 2>&1
 }
@@ -454,7 +459,7 @@ dhcpcd_start() { # IFACE [DHCPCD_OPTION...]
 	qv_check_client_resolv
 	# The NetBIOS options (44, 46, 47) are asked for in the configuration file, where a
 	# restarted daemon finds them again.
-	in_client timeout 60 dhcpcd -4 -f "$QV_RUN/dhcpcd.conf" \
+	in_client timeout 60 dhcpcd -4 -f "$QV_CONF/dhcpcd.conf" \
 		"$@" -- "$ifc" >>"$QV_RUN/dhcpcd.$ifc.log" 2>&1 || rc=$?
 	[ $rc -eq 0 ] && qv_record_daemon "$QV_C_RUN/dhcpcd/$ifc-4.pid"
 	return $rc
@@ -481,7 +486,7 @@ qv_dhcpcd_manager() { # N...
 	local n
 	qv_check_client_resolv
 	# --nodev: udev does not see links in the test's namespaces, and a manager waits for it.
-	in_client timeout 60 dhcpcd -4 -b --nodev -f "$QV_RUN/dhcpcd.conf" \
+	in_client timeout 60 dhcpcd -4 -b --nodev -f "$QV_CONF/dhcpcd.conf" \
 		>>"$QV_RUN/dhcpcd.manager.log" 2>&1 || fail "dhcpcd manager did not start"
 	qv_record_daemon "$QV_C_RUN/dhcpcd/pid"
 	for n in "$@"; do

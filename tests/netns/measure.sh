@@ -89,7 +89,7 @@ nobody_try() { # LABEL CMD...
 	out=$(in_client_as nobody "$@" 2>&1) || rc=$?
 	note "$label: exit $rc: $(tail -n1 <<<"$out")"
 }
-nobody_try "dhclient -r" dhclient -r -v -cf "$QV_RUN/dhclient.conf" \
+nobody_try "dhclient -r" dhclient -r -v -cf "$QV_CONF/dhclient.conf" \
 	-pf /run/dhclient.vc0.pid -lf /var/lib/dhcp/dhclient.vc0.leases vc0
 nobody_try "dhcpcd -4 -k" dhcpcd -4 -k -- vc1
 nobody_try "dhcpcd -4 -N" dhcpcd -4 -N -- vc1

@@ -127,7 +127,7 @@ echo "== dhclient and a link whose name begins with -: refused, untouched"
 dhclient_run vc0 -x || true
 qv_add_pair 3 -d3
 server_start 3
-in_client timeout 40 dhclient -1 -v -cf "$QV_RUN/dhclient.conf" >>"$QV_RUN/dhclient.bare.log" 2>&1 ||
+in_client timeout 40 dhclient -1 -v -cf "$QV_CONF/dhclient.conf" >>"$QV_RUN/dhclient.bare.log" 2>&1 ||
 	fail "bare dhclient got no lease"
 qv_record_daemon "$QV_C_RUN/dhclient.pid"
 wait_for_address -d3 15 "$(qv_net 3)." || fail "no address on -d3"

@@ -30,8 +30,8 @@ last_request_options() {
 }
 
 echo "== dhcpcd asking for the NetBIOS options on its command line"
-grep -v netbios "$QV_RUN/dhcpcd.conf" >"$QV_RUN/dhcpcd-plain.conf"
-in_client timeout 60 dhcpcd -4 -f "$QV_RUN/dhcpcd-plain.conf" -o netbios_name_servers \
+grep -v netbios "$QV_C_CONF/dhcpcd.conf" >"$QV_C_CONF/dhcpcd-plain.conf"
+in_client timeout 60 dhcpcd -4 -f "$QV_CONF/dhcpcd-plain.conf" -o netbios_name_servers \
 	-o netbios_node_type -o netbios_scope -- vc0 >>"$QV_RUN/dhcpcd.vc0.log" 2>&1 ||
 	fail "dhcpcd got no lease on vc0"
 qv_record_daemon "$QV_C_RUN/dhcpcd/vc0-4.pid"
@@ -55,10 +55,10 @@ echo "== dhclient in the foreground of a supervisor"
 # shellcheck disable=SC2016 # expanded by the supervisor
 in_client sh -c 'while :; do
 		echo start >>"$1/supervised.starts"
-		dhclient -d -v -cf "$1/dhclient.conf" -pf /run/dhclient.vc1.pid \
+		dhclient -d -v -cf "$2/dhclient.conf" -pf /run/dhclient.vc1.pid \
 			-lf /var/lib/dhcp/dhclient.vc1.leases vc1
 		sleep 0.2
-	done' sh "$QV_RUN" >>"$QV_RUN/supervised.log" 2>&1 &
+	done' sh "$QV_RUN" "$QV_CONF" >>"$QV_RUN/supervised.log" 2>&1 &
 proc_track $!
 wait_for_address vc1 20 "$(qv_net 1)." || fail "the supervised dhclient got no lease"
 pid=$(poll 5 qv_live_pid_in "$QV_C_RUN/dhclient.vc1.pid") || fail "no pid file"

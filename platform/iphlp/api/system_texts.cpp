@@ -41,6 +41,12 @@ const SSystemText TEXTS[] = {
      "holds a \"/\" or begins with \"-\" (which the client would read as an option).\n",
      "无法把网卡名称交给它的 DHCP 客户端：名称为空、过长、含有“/”或以“-”开头"
      "（客户端会把它当作选项）。\n"},
+    {ERROR_INVALID_OWNER,
+     "The DHCP client was not started: a file its command names (its script, configuration, "
+     "lease or pid file) is missing or could be changed by a user other than the "
+     "administrator.\n",
+     "没有启动 DHCP 客户端：它的命令所指的文件（脚本、配置、租约或 pid 文件）不存在，"
+     "或者管理员以外的用户可以更改它。\n"},
     {ERROR_NO_DATA, "No network adapter was found.\n", "没有找到网卡。\n"},
     {ERROR_NOT_FOUND, "The network adapter was not found.\n", "找不到该网卡。\n"},
     {ERROR_TIMEOUT, "The operation timed out: the DHCP server did not answer in time.\n",

@@ -49,8 +49,15 @@ int main(int argc, char** argv)
     const DWORD result = request->Action == ELeaseAction::Release ? IpReleaseAddress(&entry)
                                                                   : IpRenewAddress(&entry);
     LogHelperAction(*request, name, result);
+    // With the reason in words: a refusal the layer chose (a client's file not root's alone)
+    // is told apart from a client that failed.
+    char text[1024] = {};
     if (result != NO_ERROR)
-        std::fprintf(stderr, "quorvel-dhcp-helper: %s %s failed with error %lu\n",
-                     arguments[0].data(), name, static_cast<unsigned long>(result));
+        std::fprintf(stderr, "quorvel-dhcp-helper: %s %s failed with error %lu: %s",
+                     arguments[0].data(), name, static_cast<unsigned long>(result),
+                     FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, result, 0, text,
+                                    sizeof text, nullptr)
+                         ? text
+                         : "\n");
     return HelperExitCode(result);
 }

@@ -100,3 +100,7 @@ inline constexpr std::size_t PROC_FILE_LIMIT = 64 << 10;
 // The system's own files (resolv.conf, hosts, smb.conf, .network files, /proc/sys): hosts
 // files with block lists run to tens of megabytes.
 inline constexpr std::size_t SYSTEM_FILE_LIMIT = 64 << 20;
+
+// Links followed in one path another process named: the kernel's own bound on one lookup
+// (MAXSYMLINKS), so that every path the system itself resolves still resolves and a loop ends.
+inline constexpr int NAMED_PATH_LINK_LIMIT = 40;

@@ -33,7 +33,8 @@ const SExitRow EXIT_CODES[] = {
     {13, ERROR_NOT_FOUND},
     {14, ERROR_FILE_NOT_FOUND},
     {15, ERROR_NOT_ENOUGH_MEMORY},
-    {16, ERROR_INVALID_NAME}, // a link whose name a client would read as an option
+    {16, ERROR_INVALID_NAME},  // a link whose name a client would read as an option
+    {17, ERROR_INVALID_OWNER}, // a client's restart command names a file not root's alone
     {1, ERROR_GEN_FAILURE},
 };
 

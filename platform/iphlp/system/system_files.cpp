@@ -1,6 +1,7 @@
 #include "system/system_files.h"
 #include "system/file_times.h"
 #include "system/client_limits.h"
+#include "system/named_path.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -27,29 +28,10 @@ std::string CSystemFiles::Path(std::string_view absolute) const
 namespace
 {
 
-class CFileDescriptor
+std::optional<std::string> ReadBounded(const CUniqueFd& fd, std::size_t limit)
 {
-public:
-    explicit CFileDescriptor(int fd) : m_fd(fd) {}
-    ~CFileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-// Non-blocking: opening a FIFO that no one writes must not wait for a writer.
-std::optional<std::string> ReadBounded(const std::string& path, int flags, std::size_t limit)
-{
-    const CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags));
     struct stat st{};
-    if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
         static_cast<std::uint64_t>(st.st_size) > limit)
         return std::nullopt;
     try
@@ -87,40 +69,6 @@ std::optional<std::string> ReadBounded(const std::string& path, int flags, std::
     }
 }
 
-using CMallocText = std::unique_ptr<char, decltype(&std::free)>;
-
-bool IsTrustedEntry(const struct stat& st, uid_t owner)
-{
-    if (st.st_uid != owner)
-        return false;
-    if (S_ISLNK(st.st_mode))
-        return true; // a link has no rights of its own; its folder says who made it
-    // In a folder with the sticky bit no one but the owner moves or removes an entry.
-    const bool sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
-    return sticky || !(st.st_mode & (S_IWGRP | S_IWOTH));
-}
-
-// Each folder from top down to the end of rest, and that end itself, one entry at a time.
-bool IsTrustedWalk(const std::string& top, uid_t owner, std::string_view rest)
-{
-    std::string path = top;
-    for (;;)
-    {
-        struct stat st{};
-        if (::lstat(path.c_str(), &st) != 0 || !IsTrustedEntry(st, owner))
-            return false;
-        while (rest.starts_with('/'))
-            rest.remove_prefix(1);
-        if (rest.empty())
-            return true;
-        const std::size_t slash = rest.find('/');
-        if (path.back() != '/')
-            path += '/';
-        path += rest.substr(0, slash);
-        rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash);
-    }
-}
-
 } // namespace
 
 std::optional<std::string> CSystemFiles::Read(std::string_view absolute) const
@@ -130,60 +78,23 @@ std::optional<std::string> CSystemFiles::Read(std::string_view absolute) const
 
 std::optional<std::string> CSystemFiles::Read(std::string_view absolute, std::size_t limit) const
 {
-    return ReadBounded(Path(absolute), 0, limit);
+    // Non-blocking: opening a FIFO that no one writes must not wait for a writer.
+    return ReadBounded(CUniqueFd(::open(Path(absolute).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)),
+                       limit);
 }
 
 std::optional<std::string> CSystemFiles::ReadNamed(std::string_view absolute,
                                                    std::size_t limit) const
 {
-    if (!IsTrustedPath(absolute))
+    const SNamedPath named = WalkNamedPath(m_strRoot, absolute);
+    if (named.Verdict != ENamedPath::Trusted)
         return std::nullopt;
-    return ReadBounded(Path(absolute), O_NOFOLLOW, limit);
+    return ReadBounded(named.Opened, limit);
 }
 
-bool CSystemFiles::IsTrustedPath(std::string_view absolute) const
+ENamedPath CSystemFiles::JudgeNamed(std::string_view absolute) const
 {
-    if (!absolute.starts_with('/') || absolute.find('\0') != std::string_view::npos)
-        return false;
-    // Under a fixture tree, the tree's owner stands for root and the tree for "/".
-    const bool fixtureTree = !m_strRoot.empty() && m_strRoot != "/";
-    std::string top = "/";
-    uid_t owner = 0;
-    if (fixtureTree)
-    {
-        const CMallocText root(::realpath(m_strRoot.c_str(), nullptr), std::free);
-        struct stat st{};
-        if (!root || ::stat(root.get(), &st) != 0)
-            return false;
-        top = root.get();
-        owner = st.st_uid;
-    }
-    const std::string full = Path(absolute);
-    struct stat st{};
-    if (::lstat(full.c_str(), &st) != 0)
-    {
-        // Not there (yet): whoever may create it is whoever may write its folder.
-        const std::size_t slash = absolute.find_last_not_of('/');
-        if (errno != ENOENT || slash == std::string_view::npos)
-            return false;
-        const std::size_t parent = absolute.rfind('/', slash);
-        return IsTrustedPath(parent == 0 ? "/" : absolute.substr(0, parent));
-    }
-    // The path as named (a link on the way is the choice of whoever owns it and its
-    // folder), and the path it resolves to: both are what an open would meet.
-    const CMallocText real(::realpath(full.c_str(), nullptr), std::free);
-    if (!real)
-        return false;
-    std::string_view resolved = real.get();
-    if (top != "/")
-    {
-        if (!resolved.starts_with(top) ||
-            (resolved.size() > top.size() && resolved[top.size()] != '/'))
-            return false; // a link led out of the tree
-        resolved.remove_prefix(top.size());
-    }
-    return IsTrustedWalk(fixtureTree ? m_strRoot : "/", owner, absolute) &&
-           IsTrustedWalk(top, owner, resolved);
+    return WalkNamedPath(m_strRoot, absolute).Verdict;
 }
 
 std::vector<std::string> CSystemFiles::List(std::string_view absolute) const

@@ -7,6 +7,13 @@
 #include <string_view>
 #include <vector>
 
+enum class ENamedPath
+{
+    Untrusted,
+    Missing, // only root could create it
+    Trusted,
+};
+
 class CSystemFiles
 {
 public:
@@ -20,15 +27,19 @@ public:
     // runs out. Links are followed: the system's own paths use them (resolv.conf).
     std::optional<std::string> Read(std::string_view absolute) const;
     std::optional<std::string> Read(std::string_view absolute, std::size_t limit) const;
-    // A file another process named (a daemon's -lf, a pid file): read as Read does, but only
-    // when IsTrustedPath holds and the name itself is no link.
+    // A file another process named (a daemon's -lf, a pid file): read only when IsTrustedPath
+    // holds, from the descriptor that check opened, as Read does otherwise.
     std::optional<std::string> ReadNamed(std::string_view absolute, std::size_t limit) const;
-    // Absolute, and the file and every folder on its way, as named and as its links resolve,
-    // owned by root (by the owner of a fixture tree's root) and writable by no one else: no
-    // other user can put another file there. A world-writable folder counts only with its
-    // sticky bit (/tmp), where no one else can move or remove what root owns in it. A path
-    // that does not exist is judged by the folder it would be created in.
-    bool IsTrustedPath(std::string_view absolute) const;
+    // What a path another process named is, judged on what opening it one component at a
+    // time (named_path.h) gave: Trusted when it is a regular file or a folder, absolute, and
+    // it and every folder on its way, links followed, is root's (the owner's of a fixture
+    // tree's root) and writable by no one else; Missing when a name on the way is not there
+    // in such a folder; Untrusted otherwise, also under any world-writable folder (/tmp).
+    ENamedPath JudgeNamed(std::string_view absolute) const;
+    bool IsTrustedPath(std::string_view absolute) const
+    {
+        return JudgeNamed(absolute) == ENamedPath::Trusted;
+    }
     // Names in a folder, without "." and ".."; empty when it cannot be listed.
     std::vector<std::string> List(std::string_view absolute) const;
     // When the file was last written, in seconds since 1970; nullopt when it does not exist.

@@ -67,7 +67,7 @@ CDhclient::CDhclient(const CSystemAccess& access, const CProcessTable& processes
     const auto trusted = [&](const std::vector<std::string>& arguments)
     {
         return DhclientTrustedArguments(arguments, [&](std::string_view path)
-                                        { return files.IsTrustedPath(path); });
+                                        { return files.JudgeNamed(path); });
     };
     std::unordered_set<int> seen;
     for (const SProcess& process : processes.Processes())

@@ -31,6 +31,8 @@ const std::string_view VALUE_OPTIONS[] = {
 const std::string_view KEPT_FLAGS[] = {"-4", "-i", "-I", "-v", "-q"};
 // Files dhclient reads and writes as root; a path must be one root alone could have chosen.
 const std::string_view FILE_OPTIONS[] = {"-pf", "-lf", "-cf", "-df"};
+// Of those, the ones dhclient writes or does without: root's folder is enough.
+const std::string_view MAY_BE_MISSING[] = {"-pf", "-df"};
 // The script dhclient runs as root at every step. One no one but root can change is kept;
 // any other is left out, and dhclient runs its own.
 constexpr std::string_view SCRIPT_OPTION = "-sf";
@@ -79,9 +81,31 @@ std::vector<std::string> DhclientOptions(const std::vector<std::string>& argumen
     return options;
 }
 
+bool DhclientFileStands(std::string_view option, std::string_view path, const DhclientJudge& judge)
+{
+    if (!path.starts_with('/'))
+        return false;
+    const ENamedPath verdict = judge(path);
+    return verdict == ENamedPath::Trusted ||
+           (verdict == ENamedPath::Missing && Contains(MAY_BE_MISSING, option));
+}
+
+std::optional<std::string> DhclientUntrustedFile(const std::vector<std::string>& options,
+                                                 const DhclientJudge& judge)
+{
+    for (std::size_t i = 0; i + 1 < options.size(); ++i)
+        if (DhclientTakesValue(options[i]))
+        {
+            const bool file = Contains(FILE_OPTIONS, options[i]) || options[i] == SCRIPT_OPTION;
+            if (file && !DhclientFileStands(options[i], options[i + 1], judge))
+                return options[i + 1];
+            ++i;
+        }
+    return std::nullopt;
+}
+
 std::optional<std::vector<std::string>>
-DhclientTrustedArguments(const std::vector<std::string>& arguments,
-                         const std::function<bool(std::string_view)>& isTrustedPath)
+DhclientTrustedArguments(const std::vector<std::string>& arguments, const DhclientJudge& judge)
 {
     if (arguments.empty())
         return std::nullopt;
@@ -97,12 +121,13 @@ DhclientTrustedArguments(const std::vector<std::string>& arguments,
         if (i + 1 >= arguments.size())
             return std::nullopt; // dhclient itself would not have started
         const std::string& value = arguments[++i];
-        const bool trusted = value.starts_with('/') && isTrustedPath(value);
+        const bool stands = (Contains(FILE_OPTIONS, argument) || argument == SCRIPT_OPTION) &&
+                            DhclientFileStands(argument, value, judge);
         // A daemon whose own files another user could have chosen or can change is not
         // the system's: no command to it would be sure to meet the right daemon.
-        if (Contains(FILE_OPTIONS, argument) && !trusted)
+        if (Contains(FILE_OPTIONS, argument) && !stands)
             return std::nullopt;
-        if (argument == SCRIPT_OPTION && !trusted)
+        if (argument == SCRIPT_OPTION && !stands)
             continue;
         kept.insert(kept.end(), {argument, value});
     }

@@ -2,6 +2,8 @@
 // reaches these must not begin with "-" (IsDhclientSafeName).
 #pragma once
 
+#include "system/system_files.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,12 +24,24 @@ bool IsDhclientSafeName(std::string_view name);
 // mode or interface).
 std::vector<std::string> DhclientOptions(const std::vector<std::string>& arguments);
 
+// How a path another process named stands (CSystemFiles::JudgeNamed).
+using DhclientJudge = std::function<ENamedPath(std::string_view)>;
+
 // A root daemon's command line as the layer may act on it: nullopt when one of its files
-// (-pf -lf -cf -df) is relative or not a trusted path, so that the daemon is no one's the
-// layer knows; its script (-sf) left out unless trusted, so that dhclient runs its own.
+// fails DhclientFileStands, so that the daemon is no one's the layer knows; its script (-sf)
+// left out unless it stands, so that dhclient runs its own.
 std::optional<std::vector<std::string>>
-DhclientTrustedArguments(const std::vector<std::string>& arguments,
-                         const std::function<bool(std::string_view)>& isTrustedPath);
+DhclientTrustedArguments(const std::vector<std::string>& arguments, const DhclientJudge& judge);
+
+// Whether root may hand OPTION's file to dhclient: what it runs, reads its configuration or
+// its leases from (-sf -cf -lf) only when it is there and root's alone; what it writes or
+// may find missing (-pf, -df: the DUID file of a DHCPv6 client that never ran) also when it is
+// missing from a folder that is root's alone. A relative path names no known file.
+bool DhclientFileStands(std::string_view option, std::string_view path, const DhclientJudge& judge);
+// The first file of OPTIONS that does not stand, checked right before the options run: a
+// file trusted when a link was released may have been replaced since. Nullopt: all stand.
+std::optional<std::string> DhclientUntrustedFile(const std::vector<std::string>& options,
+                                                 const DhclientJudge& judge);
 
 // The pid file those options name.
 std::string DhclientPidFile(const std::vector<std::string>& options);

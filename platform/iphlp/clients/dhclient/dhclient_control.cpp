@@ -24,6 +24,14 @@ void AddOnce(std::vector<std::string>& names, const std::string& name)
         names.push_back(name);
 }
 
+// Checked again right before they run: a file root alone held when the options were stored
+// (or the daemon seen) may have gone since, and its name be another user's to fill.
+DWORD ErrorOfFiles(const CSystemFiles& files, const std::vector<std::string>& options)
+{
+    const auto judge = [&](std::string_view path) { return files.JudgeNamed(path); };
+    return DhclientUntrustedFile(options, judge) ? ERROR_INVALID_OWNER : NO_ERROR;
+}
+
 } // namespace
 
 const CDhclient::SDaemon* CDhclient::DaemonWithPidFile(const std::string& pidFile) const
@@ -88,6 +96,8 @@ DWORD CDhclient::Release(const SDhcpLink& link)
         daemon ? DhclientOptions(daemon->Arguments) : OptionsWithoutDaemon(link);
     const std::vector<std::string> others =
         daemon ? OthersOf(*daemon, link) : std::vector<std::string>{};
+    if (const DWORD error = ErrorOfFiles(m_files, options))
+        return error;
     m_released.Remember({link.Index, link.Name, std::string(Name()), std::time(nullptr), options});
     if (const DWORD error = ErrorOfRun(
             m_programs.Run(DhclientRelease(*program, options, link.Name), RELEASE_LIMIT)))
@@ -144,6 +154,8 @@ DWORD CDhclient::Renew(const SDhcpLink& link)
 
     if (daemon && daemon->Foreground)
         return ERROR_NOT_SUPPORTED;
+    if (const DWORD error = ErrorOfFiles(m_files, options))
+        return error;
     if (daemon)
     {
         if (const DWORD error =

@@ -21,6 +21,16 @@ namespace
 // Where udev's daemon listens while it runs.
 constexpr std::string_view UDEV_CONTROL = "/run/udev/control";
 
+// A stored start command, checked again right before it runs: its configuration file (-f)
+// root alone held at the release may have gone since, and its name be another user's to fill.
+DWORD ErrorOfFiles(const CSystemFiles& files, const std::vector<std::string>& command)
+{
+    for (std::size_t i = 0; i + 1 < command.size() && command[i] != "--"; ++i)
+        if (command[i] == "-f" && !files.IsTrustedPath(command[i + 1]))
+            return ERROR_INVALID_OWNER;
+    return NO_ERROR;
+}
+
 } // namespace
 
 std::optional<SDhcpcdDaemon> CDhcpcd::DaemonFor(const SDhcpLink& link) const
@@ -188,6 +198,8 @@ DWORD CDhcpcd::RestartManager(const SDhcpcdDaemon& daemon, const std::vector<std
     for (const SReleasedLink& released : m_released.All())
         if (released.Client == Name() && released.Index != link.Index)
             denied.push_back(released.Name);
+    if (const DWORD error = ErrorOfFiles(m_files, command))
+        return error;
     std::vector<std::string> start = command;
     for (std::string& argument : DhcpcdDenyArguments(denied))
         start.push_back(std::move(argument));
@@ -231,6 +243,8 @@ DWORD CDhcpcd::RestartManager(const SDhcpcdDaemon& daemon, const std::vector<std
 DWORD CDhcpcd::Restart(const SDhcpLink& link, const std::vector<std::string>& command)
 {
     const std::string leaseFile = m_files.Path(DhcpcdLeaseFile(link.Name));
+    if (const DWORD error = ErrorOfFiles(m_files, command))
+        return error;
     const SFileBefore before = FileBefore(leaseFile);
     // dhcpcd goes to the background once bound, or after falling back to a link-local
     // address when no server answers.
