@@ -119,6 +119,71 @@ TEST(DhcpcdActions, RenewSignalsARunningDaemonAndWaitsForItsLease)
     EXPECT_TRUE(system.Programs->Runs.empty());
 }
 
+// A daemon that ends while the layer waits on it leaves its pid free, and a user's process may
+// be given it next (a small pid_max makes that easy): the layer acts on the daemon it held,
+// never on whatever has the pid now.
+TEST(DhcpcdActions, APidTakenAfterTheDaemonEndedIsNeverSignalled)
+{
+    const struct
+    {
+        const char* Name;
+        bool Manager;
+        int Pid;
+        int Signal;
+        DWORD Result;
+        bool Started; // a manager started again
+    } cases[] = {
+        // A daemon of the link is asked to renew again every second while no lease comes.
+        {"renewal asked again", false, 400, SIGUSR1, ERROR_NOT_SUPPORTED, false},
+        // A manager that dropped a command is asked to end again while it runs, and started
+        // again once it has ended.
+        {"manager stopped to start again", true, 500, SIGTERM, NO_ERROR, true},
+    };
+    for (const auto& c : cases)
+    {
+        CFixtureTree tree;
+        CRecordedSystem system(tree.Root());
+        system.Programs->Installed = {DHCPCD};
+        system.Programs->Alive = {c.Pid};
+        CReleasedLinks released(system.Access.Files());
+        if (c.Manager)
+        {
+            // vc0 released: no lease, and a manager that no longer listens.
+            tree.Link("/proc/thread-self/ns/net", "net:[4026531840]");
+            tree.Write("/run/dhcpcd/pid", "500\n");
+            tree.Process(500, "dhcpcd", 'S', std::string("dhcpcd: [manager] [ip4]\0", 24));
+            released.Remember({VC0.Index, "vc0", "dhcpcd", 1700000000, {DHCPCD, "-4", "-b"}});
+        }
+        else
+        {
+            DhcpcdOfVc0(tree);
+            tree.SetModified(DhcpcdLeaseFile("vc0"), 1700000000);
+        }
+        system.Programs->OnSignal = [&](int pid, int)
+        {
+            // The daemon ends at once, and a user's process gets its pid.
+            system.Programs->End(pid);
+            system.Programs->Alive.insert(pid);
+            std::filesystem::remove_all(tree.Root() + "/proc/" + std::to_string(pid));
+            tree.Process(pid, "sleep", 'S', std::string("sleep\0", 6), "net:[4026531840]", 1000,
+                         1000, "/usr/bin/sleep");
+        };
+        system.Programs->OnRun = [&](const Command&)
+        {
+            tree.Write("/run/dhcpcd/sock", "");
+            tree.CopyFixture("dhcpcd/vc0.lease", DhcpcdLeaseFile("vc0"));
+            return Exited(0);
+        };
+        const CProcessTable processes(system.Access, {{"dhcpcd", DHCPCD_PROGRAM, "dhcpcd"}});
+        CDhcpcd client(system.Access, processes, released);
+
+        EXPECT_EQ(client.Renew(VC0), c.Result) << c.Name;
+        EXPECT_EQ(system.Programs->Signals, (std::vector<std::pair<int, int>>{{c.Pid, c.Signal}}))
+            << c.Name;
+        EXPECT_EQ(system.Programs->Runs.size(), c.Started ? 1u : 0u) << c.Name;
+    }
+}
+
 TEST(DhcpcdActions, RenewAfterReleaseStartsTheDaemonAsItWas)
 {
     const struct

@@ -1,5 +1,9 @@
 #include "recorded_system.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 CResult<QList<QVariant>> CRecordedBus::Call(const QDBusMessage& call, Milliseconds limit)
 {
     std::string entry = (call.interface() + "." + call.member() + " " + call.path()).toStdString();
@@ -42,13 +46,41 @@ std::optional<std::string> CRecordedPrograms::Find(std::span<const std::string_v
     return std::nullopt;
 }
 
-DWORD CRecordedPrograms::Signal(int pid, int signal)
+void CRecordedPrograms::End(int pid)
 {
-    Signals.emplace_back(pid, signal);
-    if (!Alive.count(pid))
-        return ERROR_NOT_FOUND;
+    Alive.erase(pid);
+    m_held.erase(pid);
+}
+
+void CRecordedPrograms::EndGone()
+{
+    std::erase_if(m_held, [&](const auto& held) { return !Alive.count(held.first); });
+}
+
+std::optional<CProcessHandle> CRecordedPrograms::Open(int pid)
+{
+    EndGone();
+    int ends[2];
+    if (!Alive.count(pid) || ::pipe2(ends, O_CLOEXEC) != 0)
+        return std::nullopt;
+    m_held[pid].emplace_back(ends[1]);
+    return CProcessHandle(pid, CUniqueFd(ends[0]));
+}
+
+bool CRecordedPrograms::IsAlive(const CProcessHandle& process)
+{
+    EndGone();
+    pollfd ended{process.Descriptor(), POLLIN, 0};
+    return ::poll(&ended, 1, 0) == 0;
+}
+
+DWORD CRecordedPrograms::Signal(const CProcessHandle& process, int signal)
+{
+    if (!IsAlive(process))
+        return ERROR_GEN_FAILURE; // what pidfd_send_signal's ESRCH becomes
+    Signals.emplace_back(process.Pid(), signal);
     if (OnSignal)
-        OnSignal(pid, signal);
+        OnSignal(process.Pid(), signal);
     return NO_ERROR;
 }
 

@@ -14,6 +14,7 @@
 #include "system/system_access.h"
 
 #include <functional>
+#include <map>
 #include <set>
 #include <span>
 #include <string_view>
@@ -35,22 +36,40 @@ public:
                                          const QStringList& interfaces) override;
 };
 
+// Processes as pids in Alive. A handle holds the process that had its pid when it was opened,
+// as a pidfd does: its descriptor (a pipe whose other end the process keeps) turns readable
+// when that process ends, and a signal through it reaches that process or none.
+//
+//   programs.Alive = {400};
+//   programs.End(400);        // the daemon ends: its handles see it
+//   programs.Alive = {400};   // and another process takes its pid
 class CRecordedPrograms : public CProgramRunner
 {
 public:
     std::set<std::string> Installed; // absolute paths Find answers
-    std::set<int> Alive;             // pids that exist and are no zombie
+    std::set<int> Alive;             // pids that exist and are no zombie; one taken out ended
     // Runs for each command line; unset: it exits 0 at once.
     std::function<SProgramRun(const std::vector<std::string>&)> OnRun;
+    // Called with each signal that reached a process.
     std::function<void(int pid, int signal)> OnSignal;
     std::vector<std::vector<std::string>> Runs;
-    std::vector<std::pair<int, int>> Signals;
+    std::vector<std::pair<int, int>> Signals; // those that reached a process: pid, signal
+
+    // The process that has the pid now ends.
+    void End(int pid);
 
     SProgramRun Run(const std::vector<std::string>& arguments, Milliseconds limit) override;
     std::optional<std::string> Find(std::span<const std::string_view> paths) override;
-    DWORD Signal(int pid, int signal) override;
+    std::optional<CProcessHandle> Open(int pid) override;
+    DWORD Signal(const CProcessHandle& process, int signal) override;
     bool Exists(int pid) override { return Alive.count(pid) > 0; }
-    bool IsAlive(int pid) override { return Alive.count(pid) > 0; }
+    bool IsAlive(const CProcessHandle& process) override;
+
+private:
+    // Processes taken out of Alive have ended.
+    void EndGone();
+    // The process's ends of the pipes of its handles, by pid.
+    std::map<int, std::vector<CUniqueFd>> m_held;
 };
 
 class CRecordedHelper : public CHelperRunner

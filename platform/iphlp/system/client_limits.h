@@ -21,8 +21,11 @@ inline constexpr Milliseconds RENEW_LIMIT{15000};
 inline constexpr Milliseconds COMMAND_LIMIT{5000};
 // Asking a running daemon for its lease: it answers at once or not at all.
 inline constexpr Milliseconds DUMP_LIMIT{2000};
-// A dhcpcd control socket answers a question from memory.
-inline constexpr Milliseconds SOCKET_ANSWER_LIMIT{2000};
+// One exchange on a dhcpcd control socket, as one deadline: connecting, sending and the whole
+// answer. The daemon takes a connection and answers from memory at once; one whose backlog is
+// full (a stopped manager) or that answers a byte at a time would otherwise hold the root
+// helper for as long as it likes.
+inline constexpr Milliseconds DHCPCD_SOCKET_LIMIT{2000};
 // A dhcpcd started again goes to the background once bound; its lease file follows at once.
 inline constexpr Milliseconds RESTART_LEASE_LIMIT{500};
 // A dhcpcd manager acts on a command of its control socket at once, or has dropped it (dhcpcd

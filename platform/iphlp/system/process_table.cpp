@@ -3,7 +3,6 @@
 #include "system/client_limits.h"
 
 #include <pwd.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,17 +11,25 @@
 namespace
 {
 
-// "pid (comm) S ..." where comm may hold blanks and parentheses.
-bool ParseStat(std::string_view stat, std::string& name, char& state)
+// "pid (comm) S ppid ..." where comm may hold blanks and parentheses.
+bool ParseStat(std::string_view stat, SProcess& process)
 {
     const std::size_t open = stat.find('(');
     const std::size_t close = stat.rfind(')');
     if (open == std::string_view::npos || close == std::string_view::npos || close < open ||
         close + 2 >= stat.size())
         return false;
-    name = stat.substr(open + 1, close - open - 1);
-    state = stat[close + 2];
+    process.Name = stat.substr(open + 1, close - open - 1);
+    process.State = stat[close + 2];
+    const auto fields = SplitWords(stat.substr(close + 2));
+    const auto parent = fields.size() > 1 ? ParseNumber(fields[1]) : std::nullopt;
+    process.Parent = parent && *parent > 0 && *parent <= 0x7FFFFFFF ? static_cast<int>(*parent) : 0;
     return true;
+}
+
+bool IsLive(const SProcess& process)
+{
+    return process.State != 'Z' && process.State != 'X' && !process.OtherNetwork;
 }
 
 // A program replaced by an upgrade while it runs shows as "PATH (deleted)".
@@ -102,7 +109,7 @@ std::optional<SProcess> CProcessTable::Read(int pid) const
     const std::optional<std::string> stat = m_files.Read(dir + "/stat", PROC_FILE_LIMIT);
     SProcess process;
     process.Pid = pid;
-    if (!stat || !ParseStat(*stat, process.Name, process.State))
+    if (!stat || !ParseStat(*stat, process))
         return std::nullopt;
     const auto kind = std::find_if(m_kinds.begin(), m_kinds.end(),
                                    [&](const SProcessKind& k) { return k.Name == process.Name; });
@@ -154,17 +161,54 @@ bool CProcessTable::IsRunningHere(int pid) const
     if (pid <= 0)
         return false;
     if (const auto found = m_byPid.find(pid); found != m_byPid.end())
+        return IsLive(m_processes[found->second]);
+    // Started after the scan: judge it by what /proc shows of it now.
+    if (m_visible.count(pid))
     {
-        const SProcess& process = m_processes[found->second];
-        return process.State != 'Z' && process.State != 'X' && !process.OtherNetwork;
+        const std::optional<SProcess> now = Read(pid);
+        return now && IsLive(*now);
     }
-    // Started after the scan: judge it by what /proc shows of it now. Only a process that
-    // /proc hides (hidepid) is taken on the word of the kernel that it exists.
-    if (const std::optional<SProcess> late = Read(pid))
-        return late->State != 'Z' && late->State != 'X' && !late->OtherNetwork;
-    if (m_visible.count(pid) || m_files.Read("/proc/" + std::to_string(pid) + "/stat"))
+    return IsRunningNow(pid);
+}
+
+bool CProcessTable::IsRunningNow(int pid) const
+{
+    if (const std::optional<SProcess> now = Read(pid))
+        return IsLive(*now);
+    // Only a process that /proc hides (hidepid) is taken on the word of the kernel that it
+    // exists.
+    if (m_files.Read("/proc/" + std::to_string(pid) + "/stat"))
         return false; // another program has the pid
     return m_programs.Exists(pid);
+}
+
+std::shared_ptr<const CProcessHandle> CProcessTable::Hold(int pid) const
+{
+    if (pid <= 0)
+        return nullptr;
+    std::optional<CProcessHandle> held = m_programs.Open(pid);
+    // Judged after it is held, and seen alive after that: the pid was the held process's
+    // throughout, so the judgement was of the held process.
+    if (!held || !IsRunningNow(pid) || !m_programs.IsAlive(*held))
+        return nullptr;
+    return std::make_shared<const CProcessHandle>(std::move(*held));
+}
+
+bool CProcessTable::ActsFor(int pid, const CProcessHandle& held) const
+{
+    if (pid <= 0)
+        return false;
+    const std::optional<SProcess> now = Read(pid);
+    if (!now || !IsLive(*now) || (pid != held.Pid() && now->Parent != held.Pid()))
+        return false;
+    // The held process still alive: its pid, and the parent that /proc named, were its own.
+    return m_programs.IsAlive(held);
+}
+
+bool CProcessTable::IsSystemUser(uid_t uid) const
+{
+    return std::any_of(m_kinds.begin(), m_kinds.end(), [&](const SProcessKind& kind)
+                       { return SystemUserId(kind.SystemUser) == uid; });
 }
 
 std::optional<int> CProcessTable::PidFromFile(std::string_view absolute) const
@@ -176,17 +220,4 @@ std::optional<int> CProcessTable::PidFromFile(std::string_view absolute) const
     if (!pid || *pid <= 0 || *pid > 0x7FFFFFFF)
         return std::nullopt;
     return static_cast<int>(*pid);
-}
-
-bool IsProcessAlive(int pid)
-{
-    if (pid <= 0)
-        return false;
-    const std::optional<std::string> stat =
-        CSystemFiles().Read("/proc/" + std::to_string(pid) + "/stat");
-    std::string name;
-    char state = '?';
-    if (!stat || !ParseStat(*stat, name, state))
-        return ::kill(pid, 0) == 0 || errno == EPERM;
-    return state != 'Z' && state != 'X';
 }

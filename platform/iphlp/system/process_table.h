@@ -3,6 +3,9 @@
 
 #include "system/system_access.h"
 
+#include <sys/types.h>
+
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +19,7 @@ struct SProcess
     int Pid = 0;
     std::string Name; // the kernel's command name
     char State = '?';
+    int Parent = 0;
     std::vector<std::string> Arguments;
     bool OtherNetwork = false; // known to run in another network namespace
 };
@@ -52,8 +56,25 @@ public:
     // A process of one of the names that started after the scan, as /proc shows it now.
     std::optional<SProcess> ReadLate(int pid) const;
 
+    // The process at pid held from now on, when it is, once held, a live process of one of
+    // the kinds in this network namespace as /proc shows it now (not as the scan saw it):
+    // whatever goes through the handle reaches that process or none. Null when there is
+    // none, or when the program runner can hold no process (a fixture tree read alone).
+    std::shared_ptr<const CProcessHandle> Hold(int pid) const;
+
+    // Whether the process at pid acts for the held one: it is that process, or a live process
+    // of one of the kinds that the held process started and that runs as root or the kind's
+    // system user. dhcpcd's privilege separation serves the control socket from such a
+    // child; a process that took a pid once the held process ended is neither.
+    bool ActsFor(int pid, const CProcessHandle& held) const;
+
+    // Whether uid is the system user one of the kinds may drop root for.
+    bool IsSystemUser(uid_t uid) const;
+
 private:
     std::optional<SProcess> Read(int pid) const;
+    // IsRunningHere for a process /proc shows now, or hides.
+    bool IsRunningNow(int pid) const;
     bool IsTrusted(const std::string& dir, const SProcessKind& kind) const;
 
     const CSystemFiles& m_files;
@@ -67,10 +88,6 @@ private:
 
 // The arguments of a NUL-separated /proc/PID/cmdline.
 std::vector<std::string> SplitCommandLine(std::string_view cmdline);
-
-// Whether the process exists and is no zombie (a daemon that stopped may stay one for
-// seconds until it is reaped).
-bool IsProcessAlive(int pid);
 
 // Whether a /proc/PID/status says the process runs as the user: real and effective.
 bool StatusRunsAs(std::string_view status, unsigned uid);

@@ -1,10 +1,11 @@
 #include "system/system_access.h"
-#include "system/process_table.h"
 #include "system/system_error.h"
 
 #include <linux/netlink.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,12 +33,28 @@ public:
     {
         return FindProgram(paths);
     }
-    DWORD Signal(int pid, int signal) override
+    std::optional<CProcessHandle> Open(int pid) override
     {
-        return ::kill(pid, signal) == 0 ? NO_ERROR : ErrorFromErrno(errno);
+        if (pid <= 0)
+            return std::nullopt;
+        // By the system call: glibc 2.36's declaration of the wrapper lacks C linkage.
+        CUniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+        if (!pidfd.Valid())
+            return std::nullopt;
+        return CProcessHandle(pid, std::move(pidfd));
+    }
+    DWORD Signal(const CProcessHandle& process, int signal) override
+    {
+        return ::syscall(SYS_pidfd_send_signal, process.Descriptor(), signal, nullptr, 0) == 0
+                   ? NO_ERROR
+                   : ErrorFromErrno(errno);
     }
     bool Exists(int pid) override { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
-    bool IsAlive(int pid) override { return IsProcessAlive(pid); }
+    bool IsAlive(const CProcessHandle& process) override
+    {
+        pollfd ended{process.Descriptor(), POLLIN, 0};
+        return process.Descriptor() >= 0 && ::poll(&ended, 1, 0) == 0;
+    }
 };
 
 class CNoBus : public CSystemBus
@@ -62,9 +79,10 @@ public:
     {
         return std::nullopt;
     }
-    DWORD Signal(int, int) override { return ERROR_NOT_SUPPORTED; }
+    std::optional<CProcessHandle> Open(int) override { return std::nullopt; }
+    DWORD Signal(const CProcessHandle&, int) override { return ERROR_NOT_SUPPORTED; }
     bool Exists(int) override { return false; }
-    bool IsAlive(int) override { return false; }
+    bool IsAlive(const CProcessHandle&) override { return false; }
 };
 
 class CNoHelper : public CHelperRunner

@@ -9,6 +9,7 @@
 #include <wintypes.h>
 #include "system/child_process.h"
 #include "system/dbus_call.h"
+#include "system/process_handle.h"
 #include "system/result.h"
 #include "system/system_files.h"
 #include "system/unique_fd.h"
@@ -27,12 +28,17 @@ public:
     virtual SProgramRun Run(const std::vector<std::string>& arguments, Milliseconds limit) = 0;
     // The first of the paths that is an executable file.
     virtual std::optional<std::string> Find(std::span<const std::string_view> paths) = 0;
-    // NO_ERROR once the signal is sent.
-    virtual DWORD Signal(int pid, int signal) = 0;
+    // The process that has the pid now, held; nullopt when there is none. Whoever holds it
+    // checks afterwards that it is the process meant, and that it is still alive then: only
+    // a live process keeps its pid, so what was checked was the held process.
+    virtual std::optional<CProcessHandle> Open(int pid) = 0;
+    // NO_ERROR once the signal is sent to the held process; a process that has ended gets
+    // nothing, and neither does any other that took its pid since.
+    virtual DWORD Signal(const CProcessHandle& process, int signal) = 0;
     // Whether a process with the pid exists, also one we may not signal.
     virtual bool Exists(int pid) = 0;
-    // Whether the process exists and is no zombie.
-    virtual bool IsAlive(int pid) = 0;
+    // Whether the held process has not ended (a zombie has).
+    virtual bool IsAlive(const CProcessHandle& process) = 0;
 };
 
 class CHelperRunner

@@ -77,6 +77,7 @@ CDhclient::CDhclient(const CSystemAccess& access, const CProcessTable& processes
                 {
                     seen.insert(process.Pid);
                     daemon->Pid = process.Pid;
+                    daemon->Process = processes.Hold(process.Pid);
                     m_daemons.push_back(std::move(*daemon));
                 }
     // Pid files stand in for processes /proc does not show.
@@ -95,12 +96,14 @@ CDhclient::CDhclient(const CSystemAccess& access, const CProcessTable& processes
                 if (auto daemon = arguments ? DaemonFromArguments(*arguments) : std::nullopt)
                 {
                     daemon->Pid = *pid;
+                    daemon->Process = processes.Hold(*pid);
                     m_daemons.push_back(std::move(*daemon));
                 }
                 continue;
             }
             SDaemon daemon;
             daemon.Pid = *pid;
+            daemon.Process = processes.Hold(*pid);
             if (!name->empty())
                 daemon.Interfaces = {*name};
             daemon.Arguments = {"dhclient"};

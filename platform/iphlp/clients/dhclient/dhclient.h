@@ -30,6 +30,8 @@ public:
     struct SDaemon
     {
         int Pid = 0;
+        // The process held since it was found to be this daemon; null where none can be held.
+        std::shared_ptr<const CProcessHandle> Process;
         std::vector<std::string> Arguments;  // as started, program first
         std::vector<std::string> Interfaces; // none: every broadcast link
         std::string LeaseFile;

@@ -12,6 +12,8 @@
 #include "clients/dhclient/dhclient_commands.h"
 #include "kernel/link_state.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <ctime>
 
@@ -161,7 +163,10 @@ DWORD CDhclient::Renew(const SDhcpLink& link)
         if (const DWORD error =
                 ErrorOfRun(m_programs.Run(DhclientStop(*program, options), COMMAND_LIMIT)))
             return error;
-        if (!WaitUntil([&] { return !m_programs.IsAlive(daemon->Pid); }, COMMAND_LIMIT))
+        // Held since the snapshot: a process that took its pid since is not waited for.
+        const std::shared_ptr<const CProcessHandle> held = daemon->Process;
+        if (!WaitUntil([&] { return !held || !m_programs.IsAlive(*held); }, COMMAND_LIMIT,
+                       [&] { return pollfd{held ? held->Descriptor() : -1, POLLIN, 0}; }))
             return ERROR_GEN_FAILURE;
     }
     const std::string leaseFile = DhclientLeaseFile(options);

@@ -67,13 +67,19 @@ CDhcpcd::CDhcpcd(const CSystemAccess& access, const CProcessTable& processes,
         if (!pid || !processes.IsRunningHere(*pid))
             continue;
         const std::vector<std::string> arguments = ArgumentsOf(processes, *pid);
+        // Held from here on: every signal and every peer of its socket is judged against it.
+        std::shared_ptr<const CProcessHandle> held = processes.Hold(*pid);
         if (file == "pid")
-            m_manager = SDhcpcdDaemon{true, DhcpcdFamilyFromTitle(arguments), folder + "/sock",
-                                      *pid, DhcpcdRequestedOptions(arguments)};
+            m_manager = SDhcpcdDaemon{true, DhcpcdFamilyFromTitle(arguments),  folder + "/sock",
+                                      *pid, DhcpcdRequestedOptions(arguments), std::move(held)};
         else if (const auto name = PidFileInterface(file))
-            m_running[name->Interface] = SDhcpcdDaemon{
-                false, name->Family, folder + "/" + name->Interface + name->Family + ".sock", *pid,
-                DhcpcdRequestedOptions(arguments)};
+            m_running[name->Interface] =
+                SDhcpcdDaemon{false,
+                              name->Family,
+                              folder + "/" + name->Interface + name->Family + ".sock",
+                              *pid,
+                              DhcpcdRequestedOptions(arguments),
+                              std::move(held)};
     }
     constexpr std::string_view suffix = ".lease";
     for (const std::string& file : files.List(LEASE_FOLDER))

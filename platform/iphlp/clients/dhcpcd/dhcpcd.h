@@ -35,15 +35,15 @@ public:
 private:
     // The daemon that answers for the link, its own or the manager.
     std::optional<SDhcpcdDaemon> DaemonFor(const SDhcpLink& link) const;
-    DWORD RenewRunning(const SDhcpLink& link, const SDhcpcdDaemon& daemon);
+    DWORD RenewRunning(const SDhcpLink& link, SDhcpcdDaemon daemon);
     DWORD Restart(const SDhcpLink& link, const std::vector<std::string>& command);
     // How the daemon is started again, with what the layer may keep of how it was started.
     std::vector<std::string> StartCommand(const std::string& program, const SDhcpcdDaemon& daemon,
                                           const SDhcpLink& link) const;
     // A manager takes one command on its control socket in its life (dhcpcd 9.4): the one
     // that no longer listens is stopped and started again, as its service would start it,
-    // off every link the layer released but the one asked for.
-    DWORD RestartManager(const SDhcpcdDaemon& daemon, const std::vector<std::string>& command,
+    // off every link the layer released but the one asked for; daemon is then the new one.
+    DWORD RestartManager(SDhcpcdDaemon& daemon, const std::vector<std::string>& command,
                          const SDhcpLink& link);
     // The lease as the daemon tells any user, for when its file is not readable.
     std::optional<SDhcpLease> LeaseFromDaemon(const SDhcpLink& link, std::int64_t written) const;

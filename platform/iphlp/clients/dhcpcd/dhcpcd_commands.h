@@ -2,7 +2,10 @@
 // name is read as an option.
 #pragma once
 
+#include "system/process_handle.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +19,9 @@ struct SDhcpcdDaemon
     // The options it was told to request ("-o NAME"), as far as its command line still shows
     // them: dhcpcd usually rewrites that into a title.
     std::vector<std::string> Requested;
+    // The process held since it was found to be this daemon: what is signalled and what
+    // must serve the control socket. Null where no process can be held (files read alone).
+    std::shared_ptr<const CProcessHandle> Process;
 };
 
 // The family a daemon's rewritten process title names: "dhcpcd: [manager] [ip4]",

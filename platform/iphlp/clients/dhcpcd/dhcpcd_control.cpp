@@ -9,6 +9,7 @@
 #include "kernel/link_state.h"
 #include "system/file_times.h"
 
+#include <poll.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -50,7 +51,7 @@ std::vector<std::string> CDhcpcd::StartCommand(const std::string& program,
     SDhcpcdStart start;
     start.Program = program;
     start.Family = daemon.Family;
-    start.ConfigFile = AskDhcpcdConfigFile(m_files.Path(daemon.Socket)).value_or("");
+    start.ConfigFile = AskDhcpcdConfigFile({m_files, m_processes, daemon}).value_or("");
     if (!start.ConfigFile.empty() && !m_files.IsTrustedPath(start.ConfigFile))
         start.ConfigFile.clear();
     start.Requested = daemon.Requested;
@@ -70,12 +71,11 @@ std::vector<std::string> CDhcpcd::StartCommand(const std::string& program,
 DWORD CDhcpcd::Release(const SDhcpLink& link)
 {
     const auto program = m_programs.Find(DHCPCD_PROGRAMS);
-    const std::optional<SDhcpcdDaemon> daemon = DaemonFor(link);
+    std::optional<SDhcpcdDaemon> daemon = DaemonFor(link);
     if (!program)
         return ERROR_NOT_SUPPORTED;
     if (!daemon)
         return m_released.Find(link.Index, link.Name) ? NO_ERROR : ERROR_NOT_SUPPORTED;
-    const std::string socket = m_files.Path(daemon->Socket);
 
     const std::string leaseFile = m_files.Path(DhcpcdLeaseFile(link.Name));
     const std::optional<SDhcpLease> lease = Lease(link);
@@ -96,7 +96,8 @@ DWORD CDhcpcd::Release(const SDhcpLink& link)
             return error;
         return WaitUntil(gone, COMMAND_LIMIT) ? NO_ERROR : ERROR_TIMEOUT;
     }
-    if (const DWORD error = SendDhcpcdCommand(socket, DhcpcdManagerRelease(link.Name)))
+    if (const DWORD error =
+            SendDhcpcdCommand({m_files, m_processes, *daemon}, DhcpcdManagerRelease(link.Name)))
         return error;
     if (WaitUntil(gone, MANAGER_ANSWER_LIMIT))
         return NO_ERROR;
@@ -107,7 +108,8 @@ DWORD CDhcpcd::Release(const SDhcpLink& link)
         return error;
     if (!WaitUntil([&] { return WrittenSince(leaseFile, before); }, RENEW_LIMIT))
         return ERROR_TIMEOUT;
-    if (const DWORD error = SendDhcpcdCommand(socket, DhcpcdManagerRelease(link.Name)))
+    if (const DWORD error =
+            SendDhcpcdCommand({m_files, m_processes, *daemon}, DhcpcdManagerRelease(link.Name)))
         return error;
     return WaitUntil(gone, COMMAND_LIMIT) ? NO_ERROR : ERROR_TIMEOUT;
 }
@@ -122,7 +124,7 @@ DWORD CDhcpcd::Renew(const SDhcpLink& link)
     return Restart(link, released->Resume);
 }
 
-DWORD CDhcpcd::RenewRunning(const SDhcpLink& link, const SDhcpcdDaemon& daemon)
+DWORD CDhcpcd::RenewRunning(const SDhcpLink& link, SDhcpcdDaemon daemon)
 {
     const std::string leaseFile = m_files.Path(DhcpcdLeaseFile(link.Name));
     const SFileBefore before = FileBefore(leaseFile);
@@ -134,7 +136,7 @@ DWORD CDhcpcd::RenewRunning(const SDhcpLink& link, const SDhcpcdDaemon& daemon)
         const std::optional<SReleasedLink> released = m_released.Find(link.Index, link.Name);
         if (!released || released->Resume.empty())
             return ERROR_NOT_SUPPORTED;
-        if (SendDhcpcdCommand(m_files.Path(daemon.Socket), DhcpcdManagerTakeUp(link.Name)) ==
+        if (SendDhcpcdCommand({m_files, m_processes, daemon}, DhcpcdManagerTakeUp(link.Name)) ==
                 NO_ERROR &&
             WaitUntil([&] { return WrittenSince(leaseFile, before); }, MANAGER_ANSWER_LIMIT))
         {
@@ -156,10 +158,12 @@ DWORD CDhcpcd::RenewRunning(const SDhcpLink& link, const SDhcpcdDaemon& daemon)
         const auto ask = [&]
         {
             if (std::exchange(bySocket, false) &&
-                SendDhcpcdCommand(m_files.Path(daemon.Socket), DhcpcdRenewMessage(link.Name)) ==
+                SendDhcpcdCommand({m_files, m_processes, daemon}, DhcpcdRenewMessage(link.Name)) ==
                     NO_ERROR)
                 return NO_ERROR;
-            return m_programs.Signal(daemon.Pid, SIGUSR1);
+            // The daemon held since the snapshot, or nothing: its pid may be another
+            // process's by now.
+            return daemon.Process ? m_programs.Signal(*daemon.Process, SIGUSR1) : ERROR_NOT_FOUND;
         };
         if (const DWORD error = ask())
             return error;
@@ -172,16 +176,22 @@ DWORD CDhcpcd::RenewRunning(const SDhcpLink& link, const SDhcpcdDaemon& daemon)
                 asked = std::chrono::steady_clock::now();
             }
         };
+        // A daemon that ended renews nothing: no client serves the link any more, and
+        // whatever takes its pid is not asked.
+        const auto ended = [&] { return !daemon.Process || !m_programs.IsAlive(*daemon.Process); };
         if (!WaitUntil(
                 [&]
                 {
-                    if (WrittenSince(leaseFile, before))
+                    if (WrittenSince(leaseFile, before) || ended())
                         return true;
                     askAgain();
                     return false;
                 },
-                RENEW_LIMIT))
+                RENEW_LIMIT,
+                [&] { return pollfd{ended() ? -1 : daemon.Process->Descriptor(), POLLIN, 0}; }))
             return ERROR_TIMEOUT;
+        if (!WrittenSince(leaseFile, before))
+            return ERROR_NOT_SUPPORTED;
         m_released.Forget(link.Index);
         return NO_ERROR;
     }
@@ -191,7 +201,7 @@ DWORD CDhcpcd::RenewRunning(const SDhcpLink& link, const SDhcpcdDaemon& daemon)
     return NO_ERROR;
 }
 
-DWORD CDhcpcd::RestartManager(const SDhcpcdDaemon& daemon, const std::vector<std::string>& command,
+DWORD CDhcpcd::RestartManager(SDhcpcdDaemon& daemon, const std::vector<std::string>& command,
                               const SDhcpLink& link)
 {
     std::vector<std::string> denied;
@@ -206,20 +216,25 @@ DWORD CDhcpcd::RestartManager(const SDhcpcdDaemon& daemon, const std::vector<std
 
     // The manager running now: one the layer started since the snapshot was taken has a pid
     // of its own. A new manager that still finds the old one's socket hands it its command
-    // line and ends.
+    // line and ends. It is held from the moment it is found to be the manager: once it has
+    // ended, its pid may be any process's.
     const std::string socket = m_files.Path(daemon.Socket);
-    std::optional<int> pid = m_processes.PidFromFile(DHCPCD_MANAGER_PID_FILE);
-    if (pid && !m_processes.IsRunningHere(*pid))
-        pid.reset();
+    const auto pid = m_processes.PidFromFile(DHCPCD_MANAGER_PID_FILE);
+    const std::shared_ptr<const CProcessHandle> manager = pid ? m_processes.Hold(*pid) : nullptr;
+    const auto running = [&] { return manager && m_programs.IsAlive(*manager); };
     // A daemon that has just started lets a signal pass: asked again while it runs.
-    const auto stop = [&] { return pid ? m_programs.Signal(*pid, SIGTERM) : NO_ERROR; };
+    const auto stop = [&]
+    {
+        const DWORD error = manager ? m_programs.Signal(*manager, SIGTERM) : NO_ERROR;
+        return running() ? error : NO_ERROR;
+    };
     if (const DWORD error = stop())
         return error;
     auto asked = std::chrono::steady_clock::now();
     const bool stopped = WaitUntil(
         [&]
         {
-            if (pid && m_programs.IsAlive(*pid))
+            if (running())
             {
                 if (std::chrono::steady_clock::now() - asked > STOP_ASK_AGAIN_AFTER)
                 {
@@ -230,14 +245,20 @@ DWORD CDhcpcd::RestartManager(const SDhcpcdDaemon& daemon, const std::vector<std
             }
             return !ModifiedNanoseconds(socket);
         },
-        COMMAND_LIMIT);
+        COMMAND_LIMIT,
+        // Its handle turns readable when it ends; once it has, the slices pass in sleep.
+        [&] { return pollfd{running() ? manager->Descriptor() : -1, POLLIN, 0}; });
     if (!stopped)
         return ERROR_TIMEOUT;
     if (const DWORD error = ErrorOfRun(m_programs.Run(start, COMMAND_LIMIT)))
         return error;
-    return WaitUntil([&] { return ModifiedNanoseconds(socket).has_value(); }, COMMAND_LIMIT)
-               ? NO_ERROR
-               : ERROR_TIMEOUT;
+    if (!WaitUntil([&] { return ModifiedNanoseconds(socket).has_value(); }, COMMAND_LIMIT))
+        return ERROR_TIMEOUT;
+    // What is asked of the manager from now on is asked of the new one.
+    const auto started = m_processes.PidFromFile(DHCPCD_MANAGER_PID_FILE);
+    daemon.Pid = started.value_or(0);
+    daemon.Process = started ? m_processes.Hold(*started) : nullptr;
+    return NO_ERROR;
 }
 
 DWORD CDhcpcd::Restart(const SDhcpLink& link, const std::vector<std::string>& command)
