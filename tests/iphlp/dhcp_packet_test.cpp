@@ -129,6 +129,7 @@ TEST(DhcpcdDump, AgreesWithTheLeaseFileItWasPrintedFrom)
     EXPECT_EQ(fromDump->Expires, fromFile->Expires);
     EXPECT_FALSE(ParseDhcpcdDump("reason=NOCARRIER\ninterface=vc1\n", written))
         << "no address: no lease";
-    EXPECT_EQ(DhcpcdDumpCommand("/usr/sbin/dhcpcd", SDhcpcdDaemon{false, "-4", "", 0, {}}, "-r"),
-              (std::vector<std::string>{"/usr/sbin/dhcpcd", "-4", "-U", "--", "-r"}));
+    EXPECT_EQ(
+        DhcpcdDumpCommand("/usr/sbin/dhcpcd", SDhcpcdDaemon{false, "-4", "", 0, {}, {}}, "-r"),
+        (std::vector<std::string>{"/usr/sbin/dhcpcd", "-4", "-U", "--", "-r"}));
 }
