@@ -22,9 +22,11 @@ qv_served_pairs 0
 idx=$(qv_ifindex vc0)
 
 # The namespace's init: it reaps every process that ends in it, so a pid is free again once
-# its process has ended. Found from outside by its marker argument.
+# its process has ended; on TERM it ends, and the kernel ends the namespace with it (an init
+# gets only the signals it handles). Found from outside by its marker argument.
 in_client unshare --pid --fork --mount --propagation private --mount-proc \
-	python3 -c 'import os, time
+	python3 -c 'import os, signal, time
+signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
 while True:
     try:
         os.wait()
@@ -44,10 +46,12 @@ ns_init() {
 }
 poll 5 ns_init >/dev/null || fail "the pid namespace did not start: $(cat "$QV_RUN/pid-ns.log")"
 init=$(ns_init)
+proc_track "$init"
 in_pid_ns() { nsenter -t "$init" -p -m -n -u --wd=/ -- "$@"; }
 
 qv_check_client_resolv
-in_pid_ns timeout 60 dhcpcd -4 -b --nodev -f "$QV_RUN/dhcpcd.conf" \
+# -j: its own log says when it is asked to renew.
+in_pid_ns timeout 60 dhcpcd -4 -b --nodev -f "$QV_RUN/dhcpcd.conf" -j "$QV_RUN/manager.log" \
 	>>"$QV_RUN/dhcpcd.manager.log" 2>&1 || fail "dhcpcd manager did not start"
 wait_for_address vc0 20 "$(qv_net 0)." || fail "the manager got no lease on vc0"
 manager=$(cat "$QV_C_RUN/dhcpcd/pid")
@@ -72,8 +76,9 @@ start=$(now_ms)
 in_pid_ns env PKEXEC_UID=65534 "$helper" renew "$idx" >>"$QV_RUN/helper.log" 2>&1 &
 helper_job=$!
 proc_track "$helper_job"
-# The helper has asked by the socket and by its first signal.
-sleep 1.3
+# The helper asks by the socket, then by signal.
+poll 5 grep -q 'received SIGUSR1' "$QV_RUN/manager.log" ||
+	fail "the helper did not ask the manager to renew: $(tail -n 3 "$QV_RUN/helper.log")"
 
 # The manager killed, and its pid given to the user's process as soon as it is free.
 # shellcheck disable=SC2016 # expanded by the inner shell
