@@ -51,7 +51,7 @@ in_pid_ns() { nsenter -t "$init" -p -m -n -u --wd=/ -- "$@"; }
 
 qv_check_client_resolv
 # -j: its own log says when it is asked to renew.
-in_pid_ns timeout 60 dhcpcd -4 -b --nodev -f "$QV_RUN/dhcpcd.conf" -j "$QV_RUN/manager.log" \
+in_pid_ns timeout 60 dhcpcd -4 -b --nodev -f "$QV_CONF/dhcpcd.conf" -j "$QV_RUN/manager.log" \
 	>>"$QV_RUN/dhcpcd.manager.log" 2>&1 || fail "dhcpcd manager did not start"
 wait_for_address vc0 20 "$(qv_net 0)." || fail "the manager got no lease on vc0"
 manager=$(cat "$QV_C_RUN/dhcpcd/pid")
