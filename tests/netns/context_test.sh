@@ -66,7 +66,7 @@ in_context() { # ARG...
 
 
 check_daemon() { # NAME PID
-	local name=$1 p=$2 label mine init
+	local name=$1 p=$2 mine init
 	# No client sets its CPU time; dhcpcd sets its own open files (with privilege separation).
 	mine=$(field "/proc/$p/limits" "Max cpu time" | awk '{print $1}')
 	init=$(field /proc/1/limits "Max cpu time" | awk '{print $1}')

@@ -47,6 +47,11 @@ const SSystemText TEXTS[] = {
      "administrator.\n",
      "没有启动 DHCP 客户端：它的命令所指的文件（脚本、配置、租约或 pid 文件）不存在，"
      "或者管理员以外的用户可以更改它。\n"},
+    {ERROR_SERVICE_NOT_ACTIVE,
+     "The DHCP client could not be started again: its service failed. The network adapter "
+     "has no DHCP client now; the system log says why.\n",
+     "无法重新启动 DHCP 客户端：它的服务启动失败。该网卡现在没有 DHCP "
+     "客户端；系统日志中有原因。\n"},
     {ERROR_NO_DATA, "No network adapter was found.\n", "没有找到网卡。\n"},
     {ERROR_NOT_FOUND, "The network adapter was not found.\n", "找不到该网卡。\n"},
     {ERROR_TIMEOUT, "The operation timed out: the DHCP server did not answer in time.\n",

@@ -14,11 +14,12 @@ public:
 
 protected:
     CLocalDhcpClient(const CSystemAccess& access, CReleasedLinks& released)
-        : m_files(access.Files()), m_programs(access.Programs()), m_kernel(access.Kernel()),
-          m_released(released)
+        : m_access(access), m_files(access.Files()), m_programs(access.Programs()),
+          m_kernel(access.Kernel()), m_released(released)
     {
     }
 
+    const CSystemAccess& m_access; // its service manager's, for starting a daemon again
     const CSystemFiles& m_files;
     CProgramRunner& m_programs;
     CKernelAccess& m_kernel;

@@ -33,8 +33,9 @@ const SExitRow EXIT_CODES[] = {
     {13, ERROR_NOT_FOUND},
     {14, ERROR_FILE_NOT_FOUND},
     {15, ERROR_NOT_ENOUGH_MEMORY},
-    {16, ERROR_INVALID_NAME},  // a link whose name a client would read as an option
-    {17, ERROR_INVALID_OWNER}, // a client's restart command names a file not root's alone
+    {16, ERROR_INVALID_NAME},       // a link whose name a client would read as an option
+    {17, ERROR_INVALID_OWNER},      // a client's restart command names a file not root's alone
+    {18, ERROR_SERVICE_NOT_ACTIVE}, // the client's service did not come up again
     {1, ERROR_GEN_FAILURE},
 };
 

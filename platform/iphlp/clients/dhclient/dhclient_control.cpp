@@ -11,6 +11,7 @@
 #include "clients/dhclient/dhclient.h"
 #include "clients/dhclient/dhclient_commands.h"
 #include "kernel/link_state.h"
+#include "system/service_manager.h"
 
 #include <poll.h>
 
@@ -104,10 +105,12 @@ DWORD CDhclient::Release(const SDhcpLink& link)
     if (const DWORD error = ErrorOfRun(
             m_programs.Run(DhclientRelease(*program, options, link.Name), RELEASE_LIMIT)))
         return error;
-    // -r stopped the daemon of every link it served; the others keep theirs.
+    // -r stopped the daemon of every link it served; the others keep theirs, in a service of
+    // their own: the old daemon's service would take this link back too.
     if (!others.empty())
         if (const DWORD error =
-                ErrorOfRun(m_programs.Run(DhclientStart(*program, options, others), COMMAND_LIMIT)))
+                StartDaemon(m_access, DaemonOrigin(m_access, 0),
+                            DhclientStart(*program, options, others), "dhclient", COMMAND_LIMIT))
             return error;
 
     const std::string leaseFile = DhclientLeaseFile(options);
@@ -158,6 +161,8 @@ DWORD CDhclient::Renew(const SDhcpLink& link)
         return ERROR_NOT_SUPPORTED;
     if (const DWORD error = ErrorOfFiles(m_files, options))
         return error;
+    // Whose it is, asked while it runs: a service's is started again by its service.
+    const SDaemonOrigin origin = DaemonOrigin(m_access, daemon ? daemon->Pid : 0);
     if (daemon)
     {
         if (const DWORD error =
@@ -172,7 +177,8 @@ DWORD CDhclient::Renew(const SDhcpLink& link)
     const std::string leaseFile = DhclientLeaseFile(options);
     const std::int64_t since = std::time(nullptr);
     if (const DWORD error =
-            ErrorOfRun(m_programs.Run(DhclientStart(*program, options, interfaces), COMMAND_LIMIT)))
+            StartDaemon(m_access, origin, DhclientStart(*program, options, interfaces),
+                        "dhclient-" + link.Name, COMMAND_LIMIT))
         return error;
     const bool renewed = WaitUntil(
         [&]

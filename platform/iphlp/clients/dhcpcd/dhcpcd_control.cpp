@@ -8,6 +8,7 @@
 #include "clients/dhcpcd/dhcpcd_socket.h"
 #include "kernel/link_state.h"
 #include "system/file_times.h"
+#include "system/service_manager.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -221,6 +222,8 @@ DWORD CDhcpcd::RestartManager(SDhcpcdDaemon& daemon, const std::vector<std::stri
     const std::string socket = m_files.Path(daemon.Socket);
     const auto pid = m_processes.PidFromFile(DHCPCD_MANAGER_PID_FILE);
     const std::shared_ptr<const CProcessHandle> manager = pid ? m_processes.Hold(*pid) : nullptr;
+    // Whose it is, asked while it runs: a service's is started again by its service.
+    const SDaemonOrigin origin = DaemonOrigin(m_access, manager ? manager->Pid() : 0);
     const auto running = [&] { return manager && m_programs.IsAlive(*manager); };
     // A daemon that has just started lets a signal pass: asked again while it runs.
     const auto stop = [&]
@@ -250,7 +253,7 @@ DWORD CDhcpcd::RestartManager(SDhcpcdDaemon& daemon, const std::vector<std::stri
         [&] { return pollfd{running() ? manager->Descriptor() : -1, POLLIN, 0}; });
     if (!stopped)
         return ERROR_TIMEOUT;
-    if (const DWORD error = ErrorOfRun(m_programs.Run(start, COMMAND_LIMIT)))
+    if (const DWORD error = StartDaemon(m_access, origin, start, "dhcpcd", COMMAND_LIMIT))
         return error;
     if (!WaitUntil([&] { return ModifiedNanoseconds(socket).has_value(); }, COMMAND_LIMIT))
         return ERROR_TIMEOUT;
@@ -269,8 +272,8 @@ DWORD CDhcpcd::Restart(const SDhcpLink& link, const std::vector<std::string>& co
     const SFileBefore before = FileBefore(leaseFile);
     // dhcpcd goes to the background once bound, or after falling back to a link-local
     // address when no server answers.
-    const SProgramRun run = m_programs.Run(command, RENEW_LIMIT);
-    if (const DWORD error = ErrorOfRun(run))
+    if (const DWORD error = StartDaemon(m_access, DaemonOrigin(m_access, 0), command,
+                                        "dhcpcd-" + link.Name, RENEW_LIMIT))
         return error;
     if (!WaitUntil([&] { return WrittenSince(leaseFile, before); }, RESTART_LEASE_LIMIT))
         return ERROR_TIMEOUT;

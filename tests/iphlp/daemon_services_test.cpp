@@ -1,0 +1,264 @@
+// A client daemon started again under systemd is the system's service manager's to start:
+// the service whose main process it was is restarted, any other daemon becomes a transient
+// system service with its command line. Nothing is spawned by the layer itself there, so
+// the daemon never carries its caller's process context.
+#include "fixture_tree.h"
+#include "recorded_system.h"
+#include "clients/dhclient/dhclient.h"
+#include "clients/dhcpcd/dhcpcd.h"
+#include "system/service_manager.h"
+
+#include <QtDBus/QDBusArgument>
+#include <QtDBus/QDBusObjectPath>
+#include <QtDBus/QDBusVariant>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <map>
+
+namespace
+{
+
+using Command = std::vector<std::string>;
+
+constexpr std::string_view DHCPCD_PROGRAM[] = {"/usr/sbin/dhcpcd"};
+constexpr std::string_view DHCLIENT_PROGRAM[] = {"/usr/sbin/dhclient"};
+const SDhcpLink VC0{999999, "vc0", true};
+const QString UNIT_PATH = QStringLiteral("/org/freedesktop/systemd1/unit/x");
+
+// systemd as the recorded bus answers for it: the units by the pids they hold, their main
+// pids and Ids, and the state each unit reaches once started.
+struct SFakeSystemd
+{
+    std::map<int, std::pair<std::string, int>> UnitOfPid; // pid -> unit Id, its MainPID
+    std::string StateAfterStart = "active";
+    std::function<void()> OnStart; // what the started daemon does
+    std::vector<QDBusMessage> Starts;
+
+    CResult<QList<QVariant>> Answer(const QDBusMessage& call)
+    {
+        const QString member = call.member();
+        if (member == u"GetUnitByPID")
+        {
+            const auto unit = UnitOfPid.find(static_cast<int>(call.arguments()[0].toUInt()));
+            if (unit == UnitOfPid.end())
+                return SFailure{ERROR_NOT_FOUND};
+            m_asked = unit->second;
+            return QList<QVariant>{QVariant::fromValue(QDBusObjectPath(UNIT_PATH))};
+        }
+        if (member == u"GetUnit")
+            return QList<QVariant>{QVariant::fromValue(QDBusObjectPath(UNIT_PATH))};
+        if (member == u"Get")
+        {
+            const QString name = call.arguments()[1].toString();
+            if (name == u"Id")
+                return QList<QVariant>{QString::fromStdString(m_asked.first)};
+            if (name == u"MainPID")
+                return QList<QVariant>{static_cast<uint>(m_asked.second)};
+            if (name == u"ActiveState")
+                return QList<QVariant>{QString::fromStdString(StateAfterStart)};
+        }
+        if (member == u"RestartUnit" || member == u"StartTransientUnit")
+        {
+            Starts.push_back(call);
+            if (OnStart)
+                OnStart();
+            return QList<QVariant>{QVariant::fromValue(
+                QDBusObjectPath(QStringLiteral("/org/freedesktop/systemd1/job/1")))};
+        }
+        return SFailure{ERROR_NOT_SUPPORTED};
+    }
+
+private:
+    std::pair<std::string, int> m_asked;
+};
+
+void AnswerAs(CRecordedSystem& system, SFakeSystemd& systemd)
+{
+    system.Bus->Answer = [&](const QDBusMessage& call) { return systemd.Answer(call); };
+}
+
+// A transient unit's properties: name -> value, ExecStart as its argument vectors.
+std::map<QString, QVariant> Properties(const QDBusMessage& start)
+{
+    std::map<QString, QVariant> properties;
+    const QDBusArgument list = start.arguments()[2].value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd())
+    {
+        QString name;
+        QDBusVariant value;
+        list.beginStructure();
+        list >> name >> value;
+        list.endStructure();
+        properties[name] = value.variant();
+    }
+    list.endArray();
+    return properties;
+}
+
+Command ExecStart(const QVariant& value)
+{
+    Command command;
+    const QDBusArgument list = value.value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd())
+    {
+        QString path;
+        QStringList arguments;
+        bool ignore = false;
+        list.beginStructure();
+        list >> path >> arguments >> ignore;
+        list.endStructure();
+        for (const QString& argument : arguments)
+            command.push_back(argument.toStdString());
+    }
+    list.endArray();
+    return command;
+}
+
+TEST(DaemonServices, WhoseServiceADaemonIs)
+{
+    const struct
+    {
+        const char* Name;
+        bool Systemd;
+        std::optional<std::pair<std::string, int>> Unit; // of pid 400
+        std::string Service;
+    } cases[] = {
+        {"no systemd", false, std::pair<std::string, int>{"dhcpcd.service", 400}, ""},
+        {"a service's main process", true, std::pair<std::string, int>{"dhcpcd.service", 400},
+         "dhcpcd.service"},
+        {"started by a service, not its main process", true,
+         std::pair<std::string, int>{"networking.service", 0}, ""},
+        {"in a user's session", true, std::pair<std::string, int>{"session-2.scope", 0}, ""},
+        {"in no unit", true, std::nullopt, ""},
+    };
+    for (const auto& c : cases)
+    {
+        CFixtureTree tree;
+        if (c.Systemd)
+            tree.Write("/run/systemd/system/.keep", "");
+        CRecordedSystem system(tree.Root());
+        SFakeSystemd systemd;
+        if (c.Unit)
+            systemd.UnitOfPid[400] = *c.Unit;
+        AnswerAs(system, systemd);
+        const SDaemonOrigin origin = DaemonOrigin(system.Access, 400);
+        EXPECT_EQ(origin.Systemd, c.Systemd) << c.Name;
+        EXPECT_EQ(origin.Service, c.Service) << c.Name;
+        if (!c.Systemd)
+            EXPECT_TRUE(system.Bus->Calls.empty()) << c.Name;
+    }
+}
+
+TEST(DaemonServices, AReleasedDaemonComesBackAsATransientService)
+{
+    const struct
+    {
+        const char* Name;
+        std::string State;
+        DWORD Result;
+    } cases[] = {
+        {"its service comes up", "active", NO_ERROR},
+        {"its service fails", "failed", ERROR_SERVICE_NOT_ACTIVE},
+    };
+    for (const auto& c : cases)
+    {
+        CFixtureTree tree;
+        tree.Link("/proc/thread-self/ns/net", "net:[4026531840]");
+        tree.Write("/etc/dhcpcd.conf", "option netbios_name_servers\n");
+        tree.Write("/run/systemd/system/.keep", "");
+        CRecordedSystem system(tree.Root());
+        system.Programs->Installed = {"/usr/sbin/dhcpcd"};
+        SFakeSystemd systemd;
+        systemd.StateAfterStart = c.State;
+        systemd.OnStart = [&]
+        {
+            if (c.Result == NO_ERROR)
+                tree.CopyFixture("dhcpcd/vc0.lease", DhcpcdLeaseFile("vc0"));
+        };
+        AnswerAs(system, systemd);
+        CReleasedLinks released(system.Access.Files());
+        const Command start{"/usr/sbin/dhcpcd", "-4", "-f", "/etc/dhcpcd.conf", "--", "vc0"};
+        released.Remember({VC0.Index, "vc0", "dhcpcd", 1700000000, start});
+        const CProcessTable processes(system.Access, {{"dhcpcd", DHCPCD_PROGRAM}});
+        CDhcpcd client(system.Access, processes, released);
+
+        EXPECT_EQ(client.Renew(VC0), c.Result) << c.Name;
+        EXPECT_TRUE(system.Programs->Runs.empty()) << c.Name << ": the layer ran it itself";
+        ASSERT_EQ(systemd.Starts.size(), 1u) << c.Name;
+        const QDBusMessage& call = systemd.Starts.front();
+        EXPECT_EQ(call.member(), u"StartTransientUnit") << c.Name;
+        EXPECT_TRUE(call.arguments()[0].toString().startsWith(u"dhcpcd-vc0-")) << c.Name;
+        EXPECT_TRUE(call.arguments()[0].toString().endsWith(u".service")) << c.Name;
+        const auto properties = Properties(call);
+        ASSERT_TRUE(properties.count(QStringLiteral("ExecStart"))) << c.Name;
+        EXPECT_EQ(ExecStart(properties.at(QStringLiteral("ExecStart"))), start) << c.Name;
+        EXPECT_EQ(properties.at(QStringLiteral("Type")).toString(), u"forking") << c.Name;
+        EXPECT_EQ(properties.at(QStringLiteral("KillMode")).toString(), u"process") << c.Name;
+        // A link whose client did not come back is still released, as the user left it.
+        EXPECT_EQ(released.Find(VC0.Index, "vc0").has_value(), c.Result != NO_ERROR) << c.Name;
+    }
+}
+
+TEST(DaemonServices, AServicesDaemonIsRestartedByItsService)
+{
+    CFixtureTree tree;
+    tree.Link("/proc/thread-self/ns/net", "net:[4026531840]");
+    tree.Write("/run/systemd/system/.keep", "");
+    const std::string cmdline =
+        std::string("/sbin/dhclient\0-4\0-v\0-i\0-pf\0/run/dhclient.vc0.pid\0"
+                    "-lf\0/var/lib/dhcp/dhclient.vc0.leases\0vc0\0",
+                    92);
+    tree.Process(300, "dhclient", 'S', cmdline);
+    tree.CopyFixture("dhclient/dhclient.leases", "/var/lib/dhcp/dhclient.vc0.leases");
+    CRecordedSystem system(tree.Root());
+    system.Programs->Installed = {"/usr/sbin/dhclient"};
+    system.Programs->Alive = {300};
+    system.Programs->OnRun = [&](const Command&)
+    {
+        system.Programs->End(300); // -x: the daemon ends
+        SProgramRun run;
+        run.Started = true;
+        run.ExitCode = 0;
+        return run;
+    };
+    SFakeSystemd systemd;
+    systemd.UnitOfPid[300] = {"dhclient@vc0.service", 300};
+    // The service's daemon binds: a lease obtained now.
+    systemd.OnStart = [&]
+    {
+        const std::int64_t now = std::time(nullptr);
+        tree.Write("/var/lib/dhcp/dhclient.vc0.leases",
+                   "lease {\n  interface \"vc0\";\n  fixed-address 192.168.77.10;\n"
+                   "  option subnet-mask 255.255.255.0;\n"
+                   "  option dhcp-server-identifier 192.168.77.2;\n"
+                   "  option dhcp-lease-time 600;\n  expire epoch " +
+                       std::to_string(now + 601) + ";\n}\n");
+    };
+    AnswerAs(system, systemd);
+    CReleasedLinks released(system.Access.Files());
+    const CProcessTable processes(system.Access, {{"dhclient", DHCLIENT_PROGRAM}});
+    CDhclient client(system.Access, processes, released);
+    ASSERT_TRUE(client.Manages(VC0));
+
+    EXPECT_EQ(client.Renew(VC0), NO_ERROR);
+    // The daemon was stopped as before; its start is the service's.
+    ASSERT_EQ(system.Programs->Runs.size(), 1u);
+    const Command& stop = system.Programs->Runs.front();
+    EXPECT_NE(std::find(stop.begin(), stop.end(), "-x"), stop.end());
+    ASSERT_EQ(systemd.Starts.size(), 1u);
+    EXPECT_EQ(systemd.Starts.front().member(), u"RestartUnit");
+    EXPECT_EQ(systemd.Starts.front().arguments()[0].toString(), u"dhclient@vc0.service");
+}
+
+TEST(DaemonServices, UnitNamesTakeAnyLinkName)
+{
+    EXPECT_EQ(ServiceName("dhclient-eth0"), "dhclient-eth0");
+    EXPECT_EQ(ServiceName("dhcpcd-wl p/0"), "dhcpcd-wl\\x20p\\x2f0");
+    EXPECT_EQ(ServiceName(".hidden"), "\\x2ehidden");
+}
+
+} // namespace

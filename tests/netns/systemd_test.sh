@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Under systemd the daemons the privileged helper starts again are systemd's to start. A fake
+# systemd manager (fake_systemd.py) on the test's private system bus knows the root dhclient
+# of vc0 as the main process of dhclient@vc0.service; the client host's /run/systemd/system
+# says systemd runs. The helper's renew of vc0 stops that dhclient and asks its service to
+# restart; a per-link dhcpcd of vc1, in no service, comes back after a release as a transient
+# service with its own command line (Type=forking, KillMode=process). Neither daemon is
+# started by the helper (its environment is the service manager's). A service that fails to
+# come up is the helper's answer ERROR_SERVICE_NOT_ACTIVE, and the link stays released.
+# usage: systemd_test.sh PATH_TO_QUORVEL_DHCP_HELPER
+set -euo pipefail
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+# shellcheck source=daemons.sh
+. "$(dirname "$0")/daemons.sh"
+helper=$(qv_built "${1:?usage: systemd_test.sh PATH_TO_QUORVEL_DHCP_HELPER}")
+here=$(cd "$(dirname "$0")" && pwd)
+/usr/bin/python3 -c 'import gi; gi.require_version("Gio", "2.0")' 2>/dev/null ||
+	skip "no python3-gi for the fake systemd (scripts/deps.sh test installs it)"
+qv_init
+
+status=0
+fail() {
+	echo "FAIL: $*"
+	status=1
+}
+
+# The bus lets root own the manager's name and anyone call it, as systemd's own policy does.
+mkdir -p "$QV_RUN/bus/system.d"
+cat >"$QV_RUN/bus/system.d/fake-systemd.conf" <<'XML'
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <policy user="root"><allow own="org.freedesktop.systemd1"/></policy>
+  <policy context="default"><allow send_destination="org.freedesktop.systemd1"/></policy>
+</busconfig>
+XML
+qv_bus_start
+mkdir -p "$QV_C_RUN/systemd/system"
+
+qv_served_pairs 0 1
+qv_leased dhclient 0
+qv_leased dhcpcd 1
+dhclient=$(command -v dhclient)
+log=$QV_RUN/systemd.log
+: >"$log"
+qv_in_client_bg /usr/bin/python3 "$here/fake_systemd.py" "$log" \
+	"dhclient@vc0.service=/run/dhclient.vc0.pid=$dhclient -1 -v -cf $QV_CONF/dhclient.conf -pf /run/dhclient.vc0.pid -lf /var/lib/dhcp/dhclient.vc0.leases vc0" \
+	>>"$QV_RUN/fake-systemd.log" 2>&1 &
+proc_track $!
+qv_bus_wait_name org.freedesktop.systemd1 10 ||
+	fail "the fake systemd did not come on the bus: $(tail -n 5 "$QV_RUN/fake-systemd.log")"
+
+helper_run() { # VERB IFACE: prints the helper's exit status
+	local rc=0
+	in_client env PKEXEC_UID=65534 "$helper" "$1" "$(qv_ifindex "$2")" >>"$QV_RUN/helper.log" 2>&1 || rc=$?
+	echo "$rc"
+}
+started_by_manager() { # PIDFILE
+	local p
+	p=$(poll 5 qv_live_pid_in "$1") || return 1
+	proc_track "$p"
+	tr '\0' '\n' <"/proc/$p/environ" | grep -qx QV_STARTED_BY=service-manager
+}
+
+# vc0: its service's daemon.
+old=$(cat "$QV_C_RUN/dhclient.vc0.pid")
+rc=$(helper_run renew vc0)
+[ "$rc" = 0 ] || fail "the renew of vc0 answered $rc: $(tail -n 3 "$QV_RUN/helper.log")"
+grep -qx 'RestartUnit dhclient@vc0.service' "$log" || fail "dhclient@vc0.service was not restarted: $(cat "$log")"
+[ "$(cat "$QV_C_RUN/dhclient.vc0.pid" 2>/dev/null)" != "$old" ] || fail "vc0's dhclient was not started again"
+started_by_manager "$QV_C_RUN/dhclient.vc0.pid" || fail "vc0's new dhclient was not started by its service"
+wait_for_address vc0 10 "$(qv_net 0)." || fail "vc0 has no address after the renewal"
+
+# vc1: in no service; released, then started again as a transient service.
+rc=$(helper_run release vc1)
+[ "$rc" = 0 ] || fail "the release of vc1 answered $rc: $(tail -n 3 "$QV_RUN/helper.log")"
+rc=$(helper_run renew vc1)
+[ "$rc" = 0 ] || fail "the renew of vc1 answered $rc: $(tail -n 3 "$QV_RUN/helper.log")"
+grep -q '^StartTransientUnit dhcpcd-vc1-[0-9]*\.service Type=forking KillMode=process ExecStart=[^ ]*dhcpcd .*-- vc1$' "$log" ||
+	fail "vc1's dhcpcd was not started as a transient service: $(cat "$log")"
+started_by_manager "$QV_C_RUN/dhcpcd/vc1-4.pid" || fail "vc1's new dhcpcd was not started by the service manager"
+wait_for_address vc1 10 "$(qv_net 1)." || fail "vc1 has no address after the renewal"
+
+# A service that does not come up: the reason, and the link stays released.
+rc=$(helper_run release vc1)
+[ "$rc" = 0 ] || fail "the second release of vc1 answered $rc"
+touch "$log.fail-next"
+rc=$(helper_run renew vc1)
+[ "$rc" = 18 ] || fail "a renew whose service failed answered $rc, not 18 (ERROR_SERVICE_NOT_ACTIVE)"
+grep -q 'service failed' "$QV_RUN/helper.log" || fail "the helper did not say why: $(tail -n 2 "$QV_RUN/helper.log")"
+[ -e "$QV_C_RUN/quorvel/released/$(qv_ifindex vc1)" ] || fail "vc1 is no longer remembered as released"
+
+[ $status = 0 ] || { sed 's/^/  helper: /' "$QV_RUN/helper.log"; sed 's/^/  systemd: /' "$log"; }
+[ $status = 0 ] && echo "ok: under systemd the daemons are started again by their service manager"
+exit $status
