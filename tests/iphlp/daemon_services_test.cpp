@@ -8,7 +8,6 @@
 #include "clients/dhcpcd/dhcpcd.h"
 #include "system/service_manager.h"
 
-#include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusObjectPath>
 #include <QtDBus/QDBusVariant>
 
@@ -83,38 +82,17 @@ void AnswerAs(CRecordedSystem& system, SFakeSystemd& systemd)
 std::map<QString, QVariant> Properties(const QDBusMessage& start)
 {
     std::map<QString, QVariant> properties;
-    const QDBusArgument list = start.arguments()[2].value<QDBusArgument>();
-    list.beginArray();
-    while (!list.atEnd())
-    {
-        QString name;
-        QDBusVariant value;
-        list.beginStructure();
-        list >> name >> value;
-        list.endStructure();
-        properties[name] = value.variant();
-    }
-    list.endArray();
+    for (const SUnitProperty& property : start.arguments()[2].value<QList<SUnitProperty>>())
+        properties[property.Name] = property.Value.variant();
     return properties;
 }
 
 Command ExecStart(const QVariant& value)
 {
     Command command;
-    const QDBusArgument list = value.value<QDBusArgument>();
-    list.beginArray();
-    while (!list.atEnd())
-    {
-        QString path;
-        QStringList arguments;
-        bool ignore = false;
-        list.beginStructure();
-        list >> path >> arguments >> ignore;
-        list.endStructure();
-        for (const QString& argument : arguments)
+    for (const SExecCommand& exec : value.value<QList<SExecCommand>>())
+        for (const QString& argument : exec.Arguments)
             command.push_back(argument.toStdString());
-    }
-    list.endArray();
     return command;
 }
 
@@ -149,7 +127,9 @@ TEST(DaemonServices, WhoseServiceADaemonIs)
         EXPECT_EQ(origin.Systemd, c.Systemd) << c.Name;
         EXPECT_EQ(origin.Service, c.Service) << c.Name;
         if (!c.Systemd)
+        {
             EXPECT_TRUE(system.Bus->Calls.empty()) << c.Name;
+        }
     }
 }
 

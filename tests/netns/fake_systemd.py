@@ -7,9 +7,9 @@ Each UNIT is a system service whose main process is the pid its PIDFILE names; C
 (words split on spaces) is its ExecStart. GetUnitByPID, GetUnit, RestartUnit and
 StartTransientUnit are answered, and each unit's Id, ActiveState and MainPID. A restart ends
 the main process (SIGTERM) and runs ExecStart, as a forking service's; a transient unit runs
-its own ExecStart, its daemon's environment saying QV_STARTED_BY=service-manager. Every
-call that starts something is one line of LOG; while LOG.fail-next exists, the next start
-fails without running anything (and takes the file away).
+its own ExecStart. Either runs at nice SERVICE_NICE (3), which no caller of the layer gives.
+Every call that starts something is one line of LOG; while LOG.fail-next exists, the next
+start fails without running anything (and takes the file away).
 """
 import os
 import signal
@@ -22,6 +22,7 @@ import gi
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
+SERVICE_NICE = 3
 MANAGER_XML = """<node>
 <interface name="org.freedesktop.systemd1.Manager">
   <method name="GetUnitByPID"><arg type="u" direction="in"/><arg type="o" direction="out"/></method>
@@ -98,11 +99,11 @@ def run_start(name, argv):
         units[name]["state"] = "failed"
         return
     # As a forking service: the command returns once its daemon is in the background. The
-    # daemon's environment says who started it.
+    # daemon's nice value says who started it (dhcpcd writes its title over its environment).
     result = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, check=False, timeout=60,
-                            env={"PATH": "/usr/sbin:/usr/bin:/sbin:/bin",
-                                 "QV_STARTED_BY": "service-manager"})
+                            env={"PATH": "/usr/sbin:/usr/bin:/sbin:/bin"},
+                            preexec_fn=lambda: os.nice(SERVICE_NICE))
     units[name]["state"] = "active" if result.returncode == 0 else "failed"
 
 

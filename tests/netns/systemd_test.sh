@@ -5,7 +5,7 @@
 # says systemd runs. The helper's renew of vc0 stops that dhclient and asks its service to
 # restart; a per-link dhcpcd of vc1, in no service, comes back after a release as a transient
 # service with its own command line (Type=forking, KillMode=process). Neither daemon is
-# started by the helper (its environment is the service manager's). A service that fails to
+# started by the helper (it has the nice value the fake gives its services). A service that fails to
 # come up is the helper's answer ERROR_SERVICE_NOT_ACTIVE, and the link stays released.
 # usage: systemd_test.sh PATH_TO_QUORVEL_DHCP_HELPER
 set -euo pipefail
@@ -60,7 +60,8 @@ started_by_manager() { # PIDFILE
 	local p
 	p=$(poll 5 qv_live_pid_in "$1") || return 1
 	proc_track "$p"
-	tr '\0' '\n' <"/proc/$p/environ" | grep -qx QV_STARTED_BY=service-manager
+	# The fake's services run at nice 3; the helper starts a daemon at nice 0.
+	[ "$(ps -o ni= -p "$p" | tr -d ' ')" = 3 ]
 }
 
 # vc0: its service's daemon.

@@ -25,30 +25,6 @@ constexpr std::string_view SYSTEMD_RUNS = "/run/systemd/system";
 
 } // namespace
 
-// ExecStart's elements: the program, its argument vector, whether a failure is ignored.
-struct SExecCommand
-{
-    QString Path;
-    QStringList Arguments;
-    bool IgnoreFailure = false;
-};
-Q_DECLARE_METATYPE(SExecCommand)
-
-// StartTransientUnit's properties, and its auxiliary units (none).
-struct SUnitProperty
-{
-    QString Name;
-    QDBusVariant Value;
-};
-Q_DECLARE_METATYPE(SUnitProperty)
-
-struct SAuxiliaryUnit
-{
-    QString Name;
-    QList<SUnitProperty> Properties;
-};
-Q_DECLARE_METATYPE(SAuxiliaryUnit)
-
 QDBusArgument& operator<<(QDBusArgument& out, const SExecCommand& command)
 {
     out.beginStructure();

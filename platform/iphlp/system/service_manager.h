@@ -9,6 +9,10 @@
 #include <wintypes.h>
 #include "system/system_access.h"
 
+#include <QtCore/QMetaType>
+#include <QtCore/QStringList>
+#include <QtDBus/QDBusVariant>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +32,31 @@ SDaemonOrigin DaemonOrigin(const CSystemAccess& access, int pid);
 DWORD StartDaemon(const CSystemAccess& access, const SDaemonOrigin& origin,
                   const std::vector<std::string>& command, std::string_view name,
                   Milliseconds limit);
+
+// What StartTransientUnit is given (and a recorded call holds). ExecStart's elements: the program,
+// its argument vector, whether a failure is ignored.
+struct SExecCommand
+{
+    QString Path;
+    QStringList Arguments;
+    bool IgnoreFailure = false;
+};
+Q_DECLARE_METATYPE(SExecCommand)
+
+// StartTransientUnit's properties, and its auxiliary units (none).
+struct SUnitProperty
+{
+    QString Name;
+    QDBusVariant Value;
+};
+Q_DECLARE_METATYPE(SUnitProperty)
+
+struct SAuxiliaryUnit
+{
+    QString Name;
+    QList<SUnitProperty> Properties;
+};
+Q_DECLARE_METATYPE(SAuxiliaryUnit)
 
 // A unit name for the words: what systemd does not take in one is written \xNN.
 std::string ServiceName(std::string_view words);
