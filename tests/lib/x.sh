@@ -6,13 +6,17 @@ QV_SCREEN=1280x1024x24
 
 # Starts Xvfb and openbox and exports DISPLAY; with --bus also a session bus of the test's
 # own (DBUS_SESSION_BUS_ADDRESS), as a desktop session has. Xvfb listens on its socket in
-# /tmp/.X11-unix, which programs in other network namespaces reach as well.
+# /tmp/.X11-unix alone, which programs in other network namespaces reach as well. Not also on
+# an abstract socket: those are one per network namespace, not per /tmp, so a run in another
+# /tmp (a scripts/fresh tree beside this machine's own run) takes the same display number,
+# and its clients would reach the other's server.
 x_start() { # [--bus]
 	local fdfile pid
 	need_tools Xvfb openbox xdotool xprop
 	fdfile=$QV_TMP/xvfb.display
 	: >"$fdfile"
-	Xvfb -displayfd 9 -screen 0 "$QV_SCREEN" -nolisten tcp 9>"$fdfile" >"$QV_TMP/xvfb.log" 2>&1 &
+	Xvfb -displayfd 9 -screen 0 "$QV_SCREEN" -nolisten tcp -nolisten local 9>"$fdfile" \
+		>"$QV_TMP/xvfb.log" 2>&1 &
 	pid=$!
 	proc_track "$pid"
 	poll 5 test -s "$fdfile" || fail "Xvfb did not start: $(cat "$QV_TMP/xvfb.log")"
