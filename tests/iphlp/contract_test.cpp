@@ -349,7 +349,7 @@ TEST_F(IpHelperCalls, DhcpClientOfAnAdapterIsReadAfreshByItsIndex)
     EXPECT_EQ(GetAdapterDhcpClient(3, &client), ERROR_NOT_FOUND);
     EXPECT_EQ(client, 99u);
     EXPECT_EQ(GetAdapterDhcpClient(4, nullptr), ERROR_INVALID_PARAMETER);
-    m_fake.FailCall(EIpHelperCall::GetAdapterDhcpClient, 1, ERROR_ACCESS_DENIED);
+    m_fake.FailCall(EIpHelperCall::GetAdapterDhcpClient, 0, ERROR_ACCESS_DENIED);
     EXPECT_EQ(GetAdapterDhcpClient(4, &client), ERROR_ACCESS_DENIED);
     EXPECT_EQ(m_fake.CallCount(EIpHelperCall::GetAdaptersInfo), 1);
 }
