@@ -83,3 +83,17 @@ CJsonWriter& CJsonWriter::Number(std::string_view key, std::int64_t value)
     m_strText += std::to_string(value);
     return *this;
 }
+
+CJsonWriter& CJsonWriter::Bool(std::string_view key, bool value)
+{
+    Key(key);
+    m_strText += value ? "true" : "false";
+    return *this;
+}
+
+CJsonWriter& CJsonWriter::Null(std::string_view key)
+{
+    Key(key);
+    m_strText += "null";
+    return *this;
+}

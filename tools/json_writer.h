@@ -1,4 +1,5 @@
-// Just enough JSON for the dump: objects, arrays, strings and numbers, no pretty printing.
+// Just enough JSON for the dump and quorvelctl: objects, arrays, strings, numbers, booleans
+// and null, no pretty printing.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,8 @@ public:
     CJsonWriter& EndArray();
     CJsonWriter& String(std::string_view key, std::string_view value);
     CJsonWriter& Number(std::string_view key, std::int64_t value);
+    CJsonWriter& Bool(std::string_view key, bool value);
+    CJsonWriter& Null(std::string_view key);
 
     const std::string& Text() const { return m_strText; }
 

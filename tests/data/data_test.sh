@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # What the desktop reads about the program: the launcher, the AppStream entry and the
-# manual page pass their validators without a word, and they, the package and the build
-# agree on the application id, the program's name and the version.
-# Usage: data_test.sh SOURCE_DIR APP_ID VERSION PROGRAM_NAME
+# manual pages (the program's and its command line's) pass their validators without a word,
+# and they, the package and the build agree on the application id, the programs' names and
+# the version; the command line's completion is shell that bash reads.
+# Usage: data_test.sh SOURCE_DIR APP_ID VERSION PROGRAM_NAME CTL_NAME
 set -euo pipefail
-top=$1 app_id=$2 version=$3 program=$4
+top=$1 app_id=$2 version=$3 program=$4 ctl=$5
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 for t in desktop-file-validate appstreamcli man dpkg-parsechangelog; do
@@ -23,27 +24,34 @@ out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli val
 #   the deprecated <developer_name>; AppStream 0.16 (Debian 12) does not know the block yet.
 tolerated='^I: [^ ]+: unknown-tag developer$'
 grep -E '^[EWI]: ' <<<"$out" | grep -Ev "$tolerated" && fail "appstreamcli validate: $out"
-out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$manpage" 2>&1 >/dev/null) ||
-  fail "man failed"
-[ -z "$out" ] || fail "man --warnings: $out"
+for page in "$manpage" "$top/data/$ctl.1"; do
+  out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null) ||
+    fail "man failed on $page"
+  [ -z "$out" ] || fail "man --warnings $page: $out"
+  grep -q "^\.TH .*\"Quorvel $version\"" "$page" || fail "$page is not of version $version"
+done
+bash -n "$top/data/$ctl.bash-completion" || fail "the completion is no bash"
+# shellcheck disable=SC1090 # the completion under test
+out=$(bash -c '. "$1"; complete -p "$2"' completion "$top/data/$ctl.bash-completion" "$ctl") ||
+  fail "the completion registers nothing for $ctl"
 
 key() { sed -n "s/^$1=//p" "$desktop"; }
 [ "$(key Icon)" = "$app_id" ] || fail "Icon=$(key Icon), not $app_id"
 [ "$(key Exec)" = "$program" ] || fail "Exec=$(key Exec), not $program"
 # Qt names the window class after the program; shells match it with StartupWMClass.
 [ "$(key StartupWMClass)" = "$program" ] || fail "StartupWMClass=$(key StartupWMClass)"
-python3 - "$metainfo" "$app_id" "$version" "$program" <<'PY' || status=1
+python3 - "$metainfo" "$app_id" "$version" "$program" "$ctl" <<'PY' || status=1
 import sys
 import xml.etree.ElementTree as ET
-path, app_id, version, program = sys.argv[1:]
+path, app_id, version, program, ctl = sys.argv[1:]
 root = ET.parse(path).getroot()
 checks = {
     "id": root.findtext("id"),
     "launchable": root.findtext("launchable"),
-    "binary": root.findtext("provides/binary"),
+    "binaries": [b.text for b in root.findall("provides/binary")],
     "newest release": root.find("releases/release").get("version"),
 }
-want = {"id": app_id, "launchable": app_id + ".desktop", "binary": program,
+want = {"id": app_id, "launchable": app_id + ".desktop", "binaries": [program, ctl],
         "newest release": version}
 for name, value in checks.items():
     if value != want[name]:
@@ -52,6 +60,5 @@ for name, value in checks.items():
 PY
 changelog=$(dpkg-parsechangelog -l "$top/debian/changelog" -S Version)
 [ "$changelog" = "$version" ] || fail "debian/changelog says $changelog, the build $version"
-grep -q "^\.TH .*\"Quorvel $version\"" "$manpage" || fail "the manual page is not of version $version"
-[ $status -eq 0 ] && echo "PASS: launcher, AppStream entry and manual page are clean and agree"
+[ $status -eq 0 ] && echo "PASS: launcher, AppStream entry, manual pages and completion are clean and agree"
 exit $status

@@ -107,9 +107,16 @@ dpkg -L "$pkg" >"$listed"
 desktop=/usr/share/applications/$app_id.desktop
 icon=/usr/share/icons/hicolor/32x32/apps/$app_id.png
 for f in /usr/bin/quorvel /usr/libexec/quorvel/quorvel-dhcp-helper "$desktop" "$icon" \
-  /usr/share/polkit-1/actions/org.example.quorvel.dhcp.policy; do
+  /usr/share/polkit-1/actions/org.example.quorvel.dhcp.policy /usr/bin/quorvelctl \
+  /usr/share/man/man1/quorvelctl.1.gz /usr/share/bash-completion/completions/quorvelctl; do
   grep -qx "$f" "$listed" || fail "the package did not install $f"
 done
+man -w quorvelctl >/dev/null 2>&1 || fail "man does not find quorvelctl's manual page"
+# shellcheck disable=SC2016 # expanded by the inner shell
+bash -c '. /usr/share/bash-completion/completions/quorvelctl
+  COMP_WORDS=(quorvelctl re); COMP_CWORD=1; _quorvelctl; echo "${COMPREPLY[*]}"' >"$QV_TMP/completion" 2>&1
+[ "$(cat "$QV_TMP/completion")" = "release renew" ] ||
+  fail "the installed completion offers \"$(cat "$QV_TMP/completion")\" for \"re\""
 
 # A test network whose link dhcpcd leases, a system bus with polkitd that knows the
 # installed action and lets the user release and renew.
@@ -123,6 +130,16 @@ polkit_start 'polkit.addRule(function(action, subject) {
     if (subject.user == "'"$user"'" && action.id == "org.example.quorvel.dhcp")
         return polkit.Result.YES;
 });'
+# The installed command line, as the user: vc0's lease as dhcpcd holds it.
+in_client_as "$user" /usr/bin/quorvelctl --json vc0 >"$QV_RUN/quorvelctl.json" 2>&1 ||
+  fail "quorvelctl --json vc0 failed: $(cat "$QV_RUN/quorvelctl.json")"
+python3 - "$QV_RUN/quorvelctl.json" "$(qv_net 0)" <<'PY' || fail "quorvelctl --json: $(cat "$QV_RUN/quorvelctl.json")"
+import json, sys
+adapter = json.load(open(sys.argv[1]))["adapters"][0]
+assert adapter["name"] == "vc0", adapter
+assert adapter["dhcp_client"] == "dhcpcd", adapter
+assert adapter["ip_address"].startswith(sys.argv[2] + "."), adapter
+PY
 in_client_as "$user" pkaction --verbose --action-id org.example.quorvel.dhcp >"$QV_RUN/pkaction.out" 2>&1 ||
   fail "pkaction does not know the action: $(cat "$QV_RUN/pkaction.out")"
 grep -q 'org.freedesktop.policykit.exec.path -> /usr/libexec/quorvel/quorvel-dhcp-helper' \

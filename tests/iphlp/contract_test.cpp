@@ -326,6 +326,34 @@ TEST_F(IpHelperCalls, ReleaseAndRenewCallsAreKeptInOrderWithTheirAnswers)
     EXPECT_EQ(changed, (std::vector<ULONG>{7, 9, 7}));
 }
 
+TEST_F(IpHelperCalls, DhcpClientOfAnAdapterIsReadAfreshByItsIndex)
+{
+    SAdapterRecord managed = CFakeIpHelper::Adapter(4, "a");
+    managed.DhcpEnabled = 1;
+    managed.DhcpClient = DHCP_CLIENT_DHCPCD;
+    m_fake.Adapters = {CFakeIpHelper::Adapter(2, "b"), managed};
+    UINT client = 99;
+    EXPECT_EQ(GetAdapterDhcpClient(4, &client), NO_ERROR);
+    EXPECT_EQ(client, DHCP_CLIENT_DHCPCD);
+    EXPECT_EQ(GetAdapterDhcpClient(2, &client), NO_ERROR);
+    EXPECT_EQ(client, DHCP_CLIENT_NONE);
+
+    // Not from a snapshot a size query kept: the client may have changed since.
+    ULONG size = 0;
+    EXPECT_EQ(GetAdaptersInfo(nullptr, &size), ERROR_BUFFER_OVERFLOW);
+    m_fake.Adapters[1].DhcpClient = DHCP_CLIENT_NETWORKD;
+    EXPECT_EQ(GetAdapterDhcpClient(4, &client), NO_ERROR);
+    EXPECT_EQ(client, DHCP_CLIENT_NETWORKD);
+
+    client = 99;
+    EXPECT_EQ(GetAdapterDhcpClient(3, &client), ERROR_NOT_FOUND);
+    EXPECT_EQ(client, 99u);
+    EXPECT_EQ(GetAdapterDhcpClient(4, nullptr), ERROR_INVALID_PARAMETER);
+    m_fake.FailCall(EIpHelperCall::GetAdapterDhcpClient, 0, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(GetAdapterDhcpClient(4, &client), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(m_fake.CallCount(EIpHelperCall::GetAdaptersInfo), 1);
+}
+
 // Only indexes no adapter has: the machine's own links are never released by a test.
 TEST(IpHelperSystem, ReleaseAndRenewOfAnIndexWithoutAdapterFindNothing)
 {

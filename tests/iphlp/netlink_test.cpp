@@ -260,6 +260,8 @@ TEST(IpHelperKernel, LeaseTimesFromTheKernelWhereTheClientKeepsNone)
     DWORD error = 1;
     bool built = false;
     std::int64_t before = 0, after = 0;
+    DWORD clientError = 1;
+    UINT client = DHCP_CLIENT_NONE;
     std::string why;
     const bool made = InNewNetwork(
         [&]
@@ -279,6 +281,8 @@ TEST(IpHelperKernel, LeaseTimesFromTheKernelWhereTheClientKeepsNone)
             before = std::time(nullptr);
             error = ReadAdapters(adapters);
             after = std::time(nullptr);
+            if (const SAdapterView* qv1 = Find(adapters, "qv1"))
+                clientError = GetAdapterDhcpClient(qv1->Index, &client);
         },
         why);
     if (!made)
@@ -292,6 +296,8 @@ TEST(IpHelperKernel, LeaseTimesFromTheKernelWhereTheClientKeepsNone)
     EXPECT_LE(qv1->Obtained, after + 1);
     EXPECT_GE(qv1->Expires, before + 298);
     EXPECT_LE(qv1->Expires, after + 300);
+    EXPECT_EQ(clientError, NO_ERROR);
+    EXPECT_EQ(client, DHCP_CLIENT_DHCLIENT);
 
     // A DHCP link whose address never runs out has no expiry to show.
     const SAdapterView* qv0 = Find(adapters, "qv0");

@@ -27,6 +27,19 @@ const STypeRow TYPES[] = {
     {ARPHRD_CSLIP6, MIB_IF_TYPE_SLIP},
 };
 
+struct SClientRow
+{
+    std::string_view Name; // CDhcpClient::Name()
+    UINT Constant;
+};
+
+const SClientRow CLIENT_CONSTANTS[] = {
+    {"dhclient", DHCP_CLIENT_DHCLIENT},
+    {"dhcpcd", DHCP_CLIENT_DHCPCD},
+    {"NetworkManager", DHCP_CLIENT_NETWORKMANAGER},
+    {"systemd-networkd", DHCP_CLIENT_NETWORKD},
+};
+
 const std::string NO_ADDRESS = "0.0.0.0";
 constexpr std::uint32_t FOREVER = 0xFFFFFFFFu; // INFINITY_LIFE_TIME of IFA_CACHEINFO
 
@@ -125,6 +138,14 @@ UINT AdapterType(unsigned linkType)
     return MIB_IF_TYPE_OTHER;
 }
 
+UINT DhcpClientConstant(std::string_view clientName)
+{
+    for (const SClientRow& row : CLIENT_CONSTANTS)
+        if (row.Name == clientName)
+            return row.Constant;
+    return DHCP_CLIENT_NONE;
+}
+
 SDhcpLink DhcpLink(const SNetlinkLink& link)
 {
     return {link.Index, link.Name, (link.Flags & IFF_BROADCAST) != 0};
@@ -188,7 +209,10 @@ std::vector<SAdapterRecord> BuildAdapterRecords(const std::vector<SNetlinkLink>&
 
         const SDhcpLink dhcpLink = DhcpLink(link);
         if (const CDhcpClient* client = dhcp.ManagerOf(dhcpLink))
+        {
             SetDhcp(record, LeaseOf(*client, dhcpLink), own, clock);
+            record.DhcpClient = DhcpClientConstant(client->Name());
+        }
         records.push_back(std::move(record));
     }
     return records;

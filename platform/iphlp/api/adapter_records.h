@@ -7,6 +7,7 @@
 #include "kernel/netlink.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 struct SClockReading
@@ -19,6 +20,9 @@ SClockReading ReadClock();
 
 // The adapter type for an ARPHRD_* link type.
 UINT AdapterType(unsigned linkType);
+
+// The public constant for a client of the table, by its name; DHCP_CLIENT_NONE for another.
+UINT DhcpClientConstant(std::string_view clientName);
 
 SDhcpLink DhcpLink(const SNetlinkLink& link);
 bool IsLoopback(const SNetlinkLink& link);

@@ -15,6 +15,7 @@ enum class EIpHelperCall
     GetInterfaceInfo,
     IpReleaseAddress,
     IpRenewAddress,
+    GetAdapterDhcpClient,
 };
 
 class CIpHelperBackend

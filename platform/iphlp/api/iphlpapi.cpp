@@ -182,3 +182,26 @@ DWORD IpRenewAddress(PIP_ADAPTER_INDEX_MAP AdapterInfo)
                                    AdapterInfo);
         });
 }
+
+DWORD GetAdapterDhcpClient(DWORD Index, UINT* pClient)
+{
+    return Guarded(
+        [&]() -> DWORD
+        {
+            if (!pClient)
+                return ERROR_INVALID_PARAMETER;
+            CIpHelperBackend& backend = CurrentIpHelperBackend();
+            if (const DWORD error = backend.OnCall(EIpHelperCall::GetAdapterDhcpClient))
+                return error;
+            CResult<std::vector<SAdapterRecord>> adapters = backend.ReadAdapters();
+            if (!adapters.Ok())
+                return adapters.Error();
+            for (const SAdapterRecord& adapter : adapters.Value())
+                if (adapter.Index == Index)
+                {
+                    *pClient = adapter.DhcpClient;
+                    return NO_ERROR;
+                }
+            return ERROR_NOT_FOUND;
+        });
+}

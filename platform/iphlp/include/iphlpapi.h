@@ -103,6 +103,18 @@ DWORD GetInterfaceInfo(PIP_INTERFACE_INFO pIfTable, PULONG dwOutBufLen);
 DWORD IpReleaseAddress(PIP_ADAPTER_INDEX_MAP AdapterInfo);
 DWORD IpRenewAddress(PIP_ADAPTER_INDEX_MAP AdapterInfo);
 
+// Which DHCP client manages an adapter: the records have no field for it, and a tool that
+// names the client a release or renewal goes to needs it.
+constexpr UINT DHCP_CLIENT_NONE = 0;
+constexpr UINT DHCP_CLIENT_DHCLIENT = 1;
+constexpr UINT DHCP_CLIENT_DHCPCD = 2;
+constexpr UINT DHCP_CLIENT_NETWORKMANAGER = 3;
+constexpr UINT DHCP_CLIENT_NETWORKD = 4;
+
+// *pClient for the adapter with that index, read afresh as GetAdaptersInfo reads it;
+// ERROR_NOT_FOUND when no adapter has the index.
+DWORD GetAdapterDhcpClient(DWORD Index, UINT* pClient);
+
 // System message texts.
 constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x00000100;
 constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;

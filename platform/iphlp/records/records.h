@@ -44,6 +44,7 @@ struct SAdapterRecord
     std::string SecondaryWinsServer;
     TIME32 LeaseObtained = 0;
     TIME32 LeaseExpires = 0;
+    UINT DhcpClient = DHCP_CLIENT_NONE; // not laid out: GetAdapterDhcpClient answers it
 };
 
 struct SInterfaceEntry

@@ -1,0 +1,69 @@
+// quorvelctl's process: the real standard streams, the terminal's wishes.
+#include "quorvelctl.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+namespace
+{
+
+int g_writeError = 0;
+
+bool WriteOut(std::string_view text)
+{
+    if (g_writeError)
+        return false;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout))
+    {
+        g_writeError = errno ? errno : EIO;
+        return false;
+    }
+    return true;
+}
+
+void WriteErr(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+// https://no-color.org: set and not empty turns colour off; so does a terminal that has none.
+bool ColourWanted()
+{
+    const char* noColour = std::getenv("NO_COLOR");
+    const char* term = std::getenv("TERM");
+    return ::isatty(STDOUT_FILENO) && !(noColour && *noColour) &&
+           !(term && std::strcmp(term, "dumb") == 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A reader that went away is a failed write to say, not a death by signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    ::tzset();
+    SCtlStreams io;
+    io.Out = WriteOut;
+    io.Err = WriteErr;
+    io.Colour = ColourWanted();
+    io.ProgressOnTerminal = ::isatty(STDERR_FILENO);
+    io.ProgressAsksBelow = ::geteuid() != 0;
+    int status = RunCtl(std::vector<std::string>(argv + 1, argv + argc), io);
+    errno = 0;
+    if (!g_writeError && std::fflush(stdout) != 0)
+        g_writeError = errno ? errno : EIO;
+    if (g_writeError)
+    {
+        WriteErr(std::string("quorvelctl: cannot write the output: ") +
+                 std::strerror(g_writeError) + "\n");
+        if (status == CTL_SUCCESS)
+            status = CTL_FAILED;
+    }
+    return status;
+}

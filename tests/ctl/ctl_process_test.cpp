@@ -1,0 +1,85 @@
+// What only the built program shows: a reader that went away, a closed standard output.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+
+struct SProcessRun
+{
+    int Status = -1; // the exit status, or -signal
+    std::string Err;
+};
+
+// Runs quorvelctl with its standard output `out` (-1: closed).
+SProcessRun RunProgram(const std::vector<std::string>& arguments, int out)
+{
+    int err[2];
+    EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (out >= 0)
+        posix_spawn_file_actions_adddup2(&actions, out, 1);
+    else
+        posix_spawn_file_actions_addclose(&actions, 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    std::vector<char*> argv{const_cast<char*>(QUORVELCTL)};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    EXPECT_EQ(::posix_spawn(&pid, QUORVELCTL, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(err[1]);
+    SProcessRun run;
+    char chunk[512];
+    for (ssize_t n; (n = ::read(err[0], chunk, sizeof chunk)) > 0;)
+        run.Err.append(chunk, static_cast<std::size_t>(n));
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return run;
+}
+
+TEST(CtlProcess, AReaderThatWentAwayIsAFailureNotADeath)
+{
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    ::close(pipe[0]);
+    for (const char* argument : {"--help", "--version"})
+    {
+        const SProcessRun run = RunProgram({argument}, pipe[1]);
+        EXPECT_EQ(run.Status, 1) << argument;
+        EXPECT_EQ(run.Err, "quorvelctl: cannot write the output: Broken pipe\n");
+    }
+    ::close(pipe[1]);
+}
+
+TEST(CtlProcess, AClosedStandardOutputIsAFailure)
+{
+    const SProcessRun run = RunProgram({"--version"}, -1);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "quorvelctl: cannot write the output: Bad file descriptor\n");
+}
+
+TEST(CtlProcess, UsageErrorsSayTheirStatusWithoutOutput)
+{
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const SProcessRun run = RunProgram({"release", "-x"}, null);
+    ::close(null);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Err, "quorvelctl: unknown option '-x' (a link whose name begins with '-' "
+                       "follows '--')\nTry 'quorvelctl --help'.\n");
+}
+
+} // namespace
