@@ -18,8 +18,7 @@ qv_add_pair 3
 ip -n "$QV_CNS" addr add 192.168.80.10/24 dev vc3
 dhclient_start vc0 || fail "dhclient got no lease on vc0"
 dhcpcd_start vc1 || fail "dhcpcd got no lease on vc1"
-dhcpcd_start -r || fail "dhcpcd got no lease on -r"
-for n in 0 1 2; do
+for n in 0 1; do
 	wait_for_address "$(qv_client_if $n)" 5 "$(qv_net $n)." || fail "pair $n has no address"
 done
 
@@ -47,15 +46,16 @@ lease_facts() { # N CLIENT
 		"$(qv_wins1 "$n")" "$(qv_wins2 "$n")" "$expiry" "$2"
 }
 
-echo "== show --json: the leases the server gave, in another time zone"
-expected="[$(lease_facts 0 dhclient), $(lease_facts 1 dhcpcd), $(lease_facts 2 dhcpcd)]"
-rc=0
-in_client env TZ='<+0530>-5:30' "$ctl" show --json >"$QV_RUN/ctl.json" 2>"$QV_RUN/ctl.err" || rc=$?
-[ $rc = 0 ] || fail "show --json exited with $rc: $(cat "$QV_RUN/ctl.err")"
-python3 - "$QV_RUN/ctl.json" "$expected" "$QV_LEASE_TIME" "$(qv_ifindex vc3)" \
-	"$QV_HOSTNAME" "$QV_DOMAIN" "$QV_DNS1" "$QV_DNS2" "$QV_SCOPE" <<'PY' || fail "show --json differs"
+# show --json in another time zone against the leases in expected (a JSON list of
+# lease_facts); the host's resolver settings too unless told not to.
+check_json() { # EXPECTED [no-resolver]
+	rc=0
+	in_client env TZ='<+0530>-5:30' "$ctl" show --json >"$QV_RUN/ctl.json" 2>"$QV_RUN/ctl.err" || rc=$?
+	[ $rc = 0 ] || fail "show --json exited with $rc: $(cat "$QV_RUN/ctl.err")"
+	python3 - "$QV_RUN/ctl.json" "$1" "${2:-}" "$QV_LEASE_TIME" "$(qv_ifindex vc3)" \
+		"$QV_HOSTNAME" "$QV_DOMAIN" "$QV_DNS1" "$QV_DNS2" "$QV_SCOPE" <<'PY'
 import datetime, json, sys
-path, expected, lease_time, static_index, host_name, domain, dns1, dns2, scope = sys.argv[1:]
+path, expected, resolver, lease_time, static_index, host_name, domain, dns1, dns2, scope = sys.argv[1:]
 with open(path) as f:
     text = f.read()
 doc = json.loads(text)
@@ -65,8 +65,9 @@ def check(label, got, want):
         errors.append(f"{label}: got {got!r}, expected {want!r}")
 host = doc["host"]
 check("host_name", host["host_name"], host_name)
-check("domain", host["domain"], domain)
-check("dns_servers", host["dns_servers"], [dns1, dns2])
+if resolver != "no-resolver":
+    check("domain", host["domain"], domain)
+    check("dns_servers", host["dns_servers"], [dns1, dns2])
 check("node_type", host["node_type"], "Hybrid")
 check("scope_id", host["scope_id"], scope)
 for key in ("ip_routing", "wins_proxy", "dns_resolution"):
@@ -115,6 +116,16 @@ if errors:
     print(text)
 sys.exit(1 if errors else 0)
 PY
+}
+
+echo "== show --json: the leases the server gave"
+check_json "[$(lease_facts 0 dhclient), $(lease_facts 1 dhcpcd)]" || fail "show --json differs"
+# dhcpcd's resolv.conf hook reads the name -r as an option of sed's and leaves no servers:
+# the resolver settings are checked above, before it runs.
+dhcpcd_start -r || fail "dhcpcd got no lease on -r"
+wait_for_address -r 5 "$(qv_net 2)." || fail "-r has no address"
+check_json "[$(lease_facts 0 dhclient), $(lease_facts 1 dhcpcd), $(lease_facts 2 dhcpcd)]" \
+	no-resolver || fail "show --json differs with -r leased"
 ok "show --json"
 
 echo "== show: the dialog's labels, no colour through a pipe"
