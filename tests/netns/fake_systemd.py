@@ -43,8 +43,8 @@ PROPERTIES_XML = """<node>
 
 log_path = sys.argv[1]
 units = {}  # name -> {"pidfile", "exec", "state", "pid"}
-for spec in sys.argv[2:]:
-    name, pidfile, command = spec.split("=", 2)
+for unit_argument in sys.argv[2:]:
+    name, pidfile, command = unit_argument.split("=", 2)
     units[name] = {"pidfile": pidfile, "exec": command.split(" "), "state": "active", "pid": 0}
 
 bus = Gio.bus_get_sync(Gio.BusType.SYSTEM, None)
