@@ -5,6 +5,7 @@
 #include "recorded_system.h"
 #include "clients/dhclient/dhclient.h"
 #include "clients/dhcpcd/dhcpcd.h"
+#include "system/client_limits.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 
 namespace
@@ -267,6 +270,69 @@ TEST(DhclientActions, ReleaseOfADaemonOfOneLink)
     const auto entry = released.Find(VC0.Index, "vc0");
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->Client, "dhclient");
+}
+
+// dhclient has no renew command: its daemon is stopped and a new one started once the one
+// held has ended. A process that took its pid meanwhile is not waited for.
+TEST(DhclientActions, RenewStartsAgainOnceTheHeldDaemonEnded)
+{
+    const struct
+    {
+        const char* Name;
+        bool PidTaken;
+    } cases[] = {
+        {"its pid free", false},
+        {"its pid taken by a user's process", true},
+    };
+    for (const auto& c : cases)
+    {
+        CFixtureTree tree;
+        tree.Link("/proc/thread-self/ns/net", "net:[4026531840]");
+        tree.Process(300, "dhclient", 'S',
+                     std::string("/sbin/dhclient\0-4\0-v\0-i\0-pf\0/run/dhclient.vc0.pid\0"
+                                 "-lf\0/var/lib/dhcp/dhclient.vc0.leases\0vc0\0",
+                                 92));
+        const std::string leases = "/var/lib/dhcp/dhclient.vc0.leases";
+        tree.CopyFixture("dhclient/dhclient.leases", leases);
+        CRecordedSystem system(tree.Root());
+        system.Programs->Installed = {"/usr/sbin/dhclient"};
+        system.Programs->Alive = {300};
+        system.Programs->OnRun = [&](const Command& run)
+        {
+            if (std::find(run.begin(), run.end(), "-x") != run.end())
+            {
+                system.Programs->End(300);
+                if (c.PidTaken)
+                {
+                    system.Programs->Alive.insert(300);
+                    std::filesystem::remove_all(tree.Root() + "/proc/300");
+                    tree.Process(300, "sleep", 'S', std::string("sleep\0", 6), "net:[4026531840]",
+                                 1000, 1000, "/usr/bin/sleep");
+                }
+                return Exited(0);
+            }
+            // The new daemon's lease, bound now.
+            char expire[64];
+            const std::time_t at = std::time(nullptr) + 120;
+            std::strftime(expire, sizeof expire, "%w %Y/%m/%d %H:%M:%S", std::gmtime(&at));
+            tree.Write(leases,
+                       ReadFixture("dhclient/dhclient.leases") +
+                           "lease {\n  interface \"vc0\";\n  fixed-address 192.168.70.138;\n"
+                           "  option dhcp-lease-time 120;\n  expire " +
+                           expire + ";\n}\n");
+            return Exited(0);
+        };
+        CReleasedLinks released(system.Access.Files());
+        const CProcessTable processes(system.Access, {{"dhclient", DHCLIENT_PROGRAM}});
+        CDhclient client(system.Access, processes, released);
+
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(client.Renew(VC0), NO_ERROR) << c.Name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, COMMAND_LIMIT) << c.Name;
+        ASSERT_EQ(system.Programs->Runs.size(), 2u) << c.Name;
+        EXPECT_EQ(system.Programs->Runs.back().back(), "vc0") << c.Name;
+        EXPECT_TRUE(system.Programs->Signals.empty()) << c.Name;
+    }
 }
 
 } // namespace

@@ -60,11 +60,20 @@ void CRecordedPrograms::EndGone()
 std::optional<CProcessHandle> CRecordedPrograms::Open(int pid)
 {
     EndGone();
-    int ends[2];
-    if (!Alive.count(pid) || ::pipe2(ends, O_CLOEXEC) != 0)
+    if (!Alive.count(pid))
         return std::nullopt;
-    m_held[pid].emplace_back(ends[1]);
-    return CProcessHandle(pid, CUniqueFd(ends[0]));
+    auto held = m_held.find(pid);
+    if (held == m_held.end())
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return std::nullopt;
+        held = m_held.emplace(pid, SPipe{CUniqueFd(ends[0]), CUniqueFd(ends[1])}).first;
+    }
+    CUniqueFd descriptor(::fcntl(held->second.Read.Get(), F_DUPFD_CLOEXEC, 0));
+    if (!descriptor.Valid())
+        return std::nullopt;
+    return CProcessHandle(pid, std::move(descriptor));
 }
 
 bool CRecordedPrograms::IsAlive(const CProcessHandle& process)

@@ -68,8 +68,14 @@ public:
 private:
     // Processes taken out of Alive have ended.
     void EndGone();
-    // The process's ends of the pipes of its handles, by pid.
-    std::map<int, std::vector<CUniqueFd>> m_held;
+    // A pipe for each held process, by pid: the end each handle reads (duplicated for it) and
+    // the end the process keeps while it lives.
+    struct SPipe
+    {
+        CUniqueFd Read;
+        CUniqueFd Kept;
+    };
+    std::map<int, SPipe> m_held;
 };
 
 class CRecordedHelper : public CHelperRunner
