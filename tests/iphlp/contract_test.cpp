@@ -354,6 +354,31 @@ TEST_F(IpHelperCalls, DhcpClientOfAnAdapterIsReadAfreshByItsIndex)
     EXPECT_EQ(m_fake.CallCount(EIpHelperCall::GetAdaptersInfo), 1);
 }
 
+// A caller that names the client of each adapter it has just read gets the client of those
+// records, without a read of every adapter for each: a read of N links stays one read.
+TEST_F(IpHelperCalls, DhcpClientOfAnAdapterJustFilledIsTheFillsOwn)
+{
+    SAdapterRecord managed = CFakeIpHelper::Adapter(4, "a");
+    managed.DhcpEnabled = 1;
+    managed.DhcpClient = DHCP_CLIENT_DHCPCD;
+    m_fake.Adapters = {CFakeIpHelper::Adapter(2, "b"), managed};
+    ULONG size = 0;
+    ASSERT_EQ(GetAdaptersInfo(nullptr, &size), ERROR_BUFFER_OVERFLOW);
+    std::vector<std::byte> buffer(size);
+    ASSERT_EQ(GetAdaptersInfo(reinterpret_cast<PIP_ADAPTER_INFO>(buffer.data()), &size), NO_ERROR);
+
+    // Changed since the fill: the caller's records still say dhcpcd, and so does the call.
+    m_fake.Adapters[1].DhcpClient = DHCP_CLIENT_NETWORKD;
+    UINT client = 99;
+    EXPECT_EQ(GetAdapterDhcpClient(4, &client), NO_ERROR);
+    EXPECT_EQ(client, DHCP_CLIENT_DHCPCD);
+    // An adapter that came after the fill is read afresh.
+    m_fake.Adapters.push_back(CFakeIpHelper::Adapter(6, "c"));
+    m_fake.Adapters.back().DhcpClient = DHCP_CLIENT_NETWORKMANAGER;
+    EXPECT_EQ(GetAdapterDhcpClient(6, &client), NO_ERROR);
+    EXPECT_EQ(client, DHCP_CLIENT_NETWORKMANAGER);
+}
+
 // Only indexes no adapter has: the machine's own links are never released by a test.
 TEST(IpHelperSystem, ReleaseAndRenewOfAnIndexWithoutAdapterFindNothing)
 {

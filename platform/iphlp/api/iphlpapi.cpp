@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace
 {
@@ -73,6 +74,30 @@ template <class Call> DWORD Guarded(Call call)
     }
 }
 
+// The DHCP clients of the adapters the last fill of this thread wrote: a tool that names the
+// client of each adapter it has just read asks once per adapter, and a fresh read for each
+// would make a read of N links take N reads.
+struct SFilledClients
+{
+    std::unordered_map<DWORD, UINT> ByIndex;
+    unsigned Generation = 0;
+    Clock::time_point Taken;
+};
+thread_local std::optional<SFilledClients> t_filledClients;
+
+void KeepFilled(const std::vector<SAdapterRecord>& adapters)
+{
+    SFilledClients filled;
+    for (const SAdapterRecord& adapter : adapters)
+        filled.ByIndex[adapter.Index] = adapter.DhcpClient;
+    filled.Generation = IpHelperBackendGeneration();
+    filled.Taken = Clock::now();
+    t_filledClients = std::move(filled);
+}
+
+void KeepFilled(const SHostRecord&) {}
+void KeepFilled(const std::vector<SInterfaceEntry>&) {}
+
 template <class T>
 DWORD AnswerCall(const SCallTraits<T>& traits, SKeptSnapshot<T>& kept, void* buffer, PULONG size)
 {
@@ -99,6 +124,7 @@ DWORD AnswerCall(const SCallTraits<T>& traits, SKeptSnapshot<T>& kept, void* buf
         return traits.Overflow;
     }
     traits.Write(*records, buffer);
+    KeepFilled(*records);
     return NO_ERROR;
 }
 
@@ -193,6 +219,16 @@ DWORD GetAdapterDhcpClient(DWORD Index, UINT* pClient)
             CIpHelperBackend& backend = CurrentIpHelperBackend();
             if (const DWORD error = backend.OnCall(EIpHelperCall::GetAdapterDhcpClient))
                 return error;
+            // The records this thread has just been given, when it asks of one of them.
+            if (const auto& filled = t_filledClients;
+                filled && filled->Generation == IpHelperBackendGeneration() &&
+                Clock::now() - filled->Taken <= SNAPSHOT_KEPT)
+                if (const auto client = filled->ByIndex.find(Index);
+                    client != filled->ByIndex.end())
+                {
+                    *pClient = client->second;
+                    return NO_ERROR;
+                }
             CResult<std::vector<SAdapterRecord>> adapters = backend.ReadAdapters();
             if (!adapters.Ok())
                 return adapters.Error();

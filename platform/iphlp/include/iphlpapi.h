@@ -111,7 +111,8 @@ constexpr UINT DHCP_CLIENT_DHCPCD = 2;
 constexpr UINT DHCP_CLIENT_NETWORKMANAGER = 3;
 constexpr UINT DHCP_CLIENT_NETWORKD = 4;
 
-// *pClient for the adapter with that index, read afresh as GetAdaptersInfo reads it;
+// *pClient for the adapter with that index: as the last GetAdaptersInfo of this thread gave
+// it, when that was within a moment (the records a caller has just read), or read afresh;
 // ERROR_NOT_FOUND when no adapter has the index.
 DWORD GetAdapterDhcpClient(DWORD Index, UINT* pClient);
 
