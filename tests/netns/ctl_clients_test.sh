@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# quorvelctl over every DHCP client, one row each, on one client host:
+#   vc0  ISC dhclient as ifupdown runs it        release 0, renew 0
+#   vc1  dhcpcd, one daemon for the link         release 0, renew 0
+#   vc2  dhclient in the foreground of a supervisor: either action exits 1 with the reason
+#   vc3  systemd-networkd: release exits 1 (networkd has none), renew 0
+#   vc4  NetworkManager                          release 0, renew 0
+# For each: `show --json LINK` reports the lease the server gave (address, server, client,
+# lease times against dnsmasq's record); an action changes that link alone. Before any client
+# runs, `renew --all` finds no DHCP adapter: exit 1 with the reason.
+# usage: ctl_clients_test.sh PATH_TO_QUORVELCTL NM_CACHE
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+usage="usage: ctl_clients_test.sh PATH_TO_QUORVELCTL NM_CACHE"
+# shellcheck source=lib.sh
+. "$here/lib.sh"
+ctl=$(qv_built "${1:?$usage}")
+# shellcheck source=daemons.sh
+. "$here/daemons.sh"
+QV_NM_CACHE=${2:?$usage}
+qv_init
+mkdir -p "$QV_NM_CACHE"
+
+status=0
+fail() {
+	echo "FAIL: $*"
+	status=1
+}
+
+ctl_run() { # NAME ARG...: exit status in $QV_RUN/NAME.rc, output in NAME.out and NAME.err
+	local name=$1 rc=0
+	shift
+	in_client "$ctl" "$@" >"$QV_RUN/$name.out" 2>"$QV_RUN/$name.err" || rc=$?
+	echo "$rc" >"$QV_RUN/$name.rc"
+}
+rc_of() { cat "$QV_RUN/$1.rc"; }
+
+qv_served_pairs 0 1 2 3 4
+ctl_run none renew --all
+[ "$(rc_of none)" = 1 ] || fail "renew --all with no DHCP adapter: exit $(rc_of none), not 1"
+[ -s "$QV_RUN/none.err" ] || fail "renew --all with no DHCP adapter said nothing"
+
+qv_leased dhclient 0
+qv_leased dhcpcd 1
+# shellcheck disable=SC2016 # expanded by the supervisor
+in_client sh -c 'while :; do
+		dhclient -d -v -cf "$1/dhclient.conf" -pf /run/dhclient.vc2.pid \
+			-lf /var/lib/dhcp/dhclient.vc2.leases vc2
+		sleep 0.2
+	done' sh "$QV_CONF" >>"$QV_RUN/supervised.log" 2>&1 &
+proc_track $!
+qv_bus_start
+networkd_start vc3
+nm_start vc4
+for n in 2 3 4; do
+	wait_for_address "vc$n" 30 "$(qv_net "$n")." || fail "vc$n got no lease"
+done
+
+# The adapter of pair N in a show --json, against dnsmasq's lease line.
+check_show() { # N CLIENT
+	local report
+	ctl_run "show.$1" --json "vc$1"
+	[ "$(rc_of "show.$1")" = 0 ] || { fail "show --json vc$1: exit $(rc_of "show.$1"): $(cat "$QV_RUN/show.$1.err")"; return; }
+	report=$(python3 - "$QV_RUN/show.$1.out" "$2" "$(server_lease_of "$1" "$(qv_client_mac "$1")")" \
+		"$(qv_server_ip "$1")" "$QV_LEASE_TIME" <<-'PY'
+		import datetime, json, sys
+		path, client, lease, server, lease_time = sys.argv[1:]
+		a = json.load(open(path))["adapters"][0]
+		expiry, _, ip = lease.split()[:3]
+		errors = []
+		want = {"dhcp_enabled": True, "dhcp_client": client, "ip_address": ip, "dhcp_server": server}
+		got = {k: a[k] for k in want}
+		if got != want:
+		    errors.append(f"got {got}, want {want}")
+		epoch = lambda text: datetime.datetime.fromisoformat(text).timestamp()
+		if abs(epoch(a["lease_expires"]) - int(expiry)) > 2:
+		    errors.append(f"expires {a['lease_expires']}, the server's {expiry}")
+		if abs(epoch(a["lease_expires"]) - epoch(a["lease_obtained"]) - int(lease_time)) > 2:
+		    errors.append(f"obtained {a['lease_obtained']} is not expires - {lease_time}")
+		print("; ".join(errors))
+	PY
+	) || report="cannot read: $(cat "$QV_RUN/show.$1.out")"
+	[ -z "$report" ] || fail "show --json vc$1: $report"
+}
+
+addresses() { for n in 0 1 2 3 4; do echo "vc$n $(qv_client_addr "vc$n")"; done; }
+others_kept() { # N BEFORE: every other link's address as before
+	diff <(grep -v "^vc$1 " <<<"$2") <(addresses | grep -v "^vc$1 ") >/dev/null
+}
+
+rows=(
+	"0 dhclient 0 0"
+	"1 dhcpcd 0 0"
+	"2 dhclient 1 1"
+	"3 networkd 1 0"
+	"4 networkmanager 0 0"
+)
+for row in "${rows[@]}"; do
+	read -r n client release renew <<<"$row"
+	check_show "$n" "$client"
+	before=$(addresses)
+	ctl_run "release.$n" release "vc$n"
+	[ "$(rc_of "release.$n")" = "$release" ] ||
+		fail "release vc$n ($client): exit $(rc_of "release.$n"), not $release: $(cat "$QV_RUN/release.$n.err")"
+	if [ "$release" = 1 ]; then
+		grep -q "^quorvelctl: vc$n: ." "$QV_RUN/release.$n.err" ||
+			fail "release vc$n ($client) failed without its reason: $(cat "$QV_RUN/release.$n.err")"
+	else
+		wait_no_address "vc$n" 10 || fail "release vc$n ($client) left its address"
+	fi
+	others_kept "$n" "$before" || fail "release vc$n ($client) changed another link: $(addresses | tr '\n' ' ')"
+	before=$(addresses)
+	ctl_run "renew.$n" renew "vc$n"
+	[ "$(rc_of "renew.$n")" = "$renew" ] ||
+		fail "renew vc$n ($client): exit $(rc_of "renew.$n"), not $renew: $(cat "$QV_RUN/renew.$n.err")"
+	if [ "$renew" = 0 ]; then
+		grep -qx "vc$n  $(qv_net "$n")\.[0-9]*" "$QV_RUN/renew.$n.out" ||
+			fail "renew vc$n ($client) printed no new address: $(cat "$QV_RUN/renew.$n.out")"
+		check_show "$n" "$client"
+	else
+		grep -q "^quorvelctl: vc$n: ." "$QV_RUN/renew.$n.err" ||
+			fail "renew vc$n ($client) failed without its reason: $(cat "$QV_RUN/renew.$n.err")"
+	fi
+	others_kept "$n" "$before" || fail "renew vc$n ($client) changed another link: $(addresses | tr '\n' ' ')"
+done
+
+[ $status = 0 ] && echo "ok: quorvelctl shows, releases and renews through each client, one link at a time"
+exit $status
