@@ -1,5 +1,6 @@
 // quorvelctl's process: the real standard streams, the terminal's wishes.
 #include "quorvelctl.h"
+#include "terminal_agent.h"
 
 #include <cerrno>
 #include <csignal>
@@ -54,6 +55,11 @@ int main(int argc, char** argv)
     io.Colour = ColourWanted();
     io.ProgressOnTerminal = ::isatty(STDERR_FILENO);
     io.ProgressAsksBelow = ::geteuid() != 0;
+    // A user who can type is asked at the terminal when polkit wants a password; the agent
+    // ends with the process.
+    CTerminalAgent agent;
+    if (::geteuid() != 0 && ::isatty(STDIN_FILENO))
+        io.BeforeActions = [&agent] { agent.Start(); };
     int status = RunCtl(std::vector<std::string>(argv + 1, argv + argc), io);
     errno = 0;
     if (!g_writeError && std::fflush(stdout) != 0)

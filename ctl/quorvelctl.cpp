@@ -173,6 +173,8 @@ int Change(const SCommandLine& line, const SCtlStreams& io)
     auto* const entries = reinterpret_cast<PIP_ADAPTER_INDEX_MAP>(
         buffer.get() + offsetof(IP_INTERFACE_INFO, Adapter));
 
+    if (io.BeforeActions)
+        io.BeforeActions();
     int status = CTL_SUCCESS;
     std::vector<std::string> changed;
     for (const SAdapterFacts& adapter : chosen)

@@ -19,8 +19,11 @@ struct SCtlStreams
     bool Colour = false;
     // A progress line while a client works: only on a terminal.
     bool ProgressOnTerminal = false;
-    // pkexec may ask for a password below the progress line: it is then ended, not erased.
+    // polkit's agent may ask for a password below the progress line: it is then ended, not
+    // erased.
     bool ProgressAsksBelow = false;
+    // Called once before the first release or renew (an authentication agent, say).
+    std::function<void()> BeforeActions;
 };
 
 // arguments without the program's name; returns the exit status.
