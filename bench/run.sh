@@ -6,7 +6,8 @@
 # BENCH_PLATFORM=offscreen chooses the latter. BENCH_RUNS sets the start-up runs per program
 # (15), BENCH_ROUNDS the rounds of the read benchmark (5). Raw samples are kept in
 # BUILD_DIR/bench/last-run/. The NetworkManager start-up case needs NetworkManager as the
-# netns tests get it (QV_NM_CACHE, default BUILD_DIR/nm-cache); BENCH_NM=0 leaves it out.
+# netns tests get it (QV_NM_CACHE, default BUILD_DIR/nm-cache); BENCH_NM=0 leaves it out,
+# and with it the command-line case against nmcli.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,7 +18,7 @@ runs=${BENCH_RUNS:-15}
 rounds=${BENCH_ROUNDS:-5}
 nm_links=8
 
-for program in "$build/quorvel" "$bin/bare-dialog" "$bin/paint-timer" "$bin/iphlp-read" \
+for program in "$build/quorvel" "$build/quorvelctl" "$bin/bare-dialog" "$bin/paint-timer" "$bin/iphlp-read" \
   "$bin/netlink-floor" "$bin/spawn-timer"; do
   [ -x "$program" ] || { echo "missing $program: build first (cmake --build $build -j2)" >&2; exit 1; }
 done
@@ -77,7 +78,7 @@ paint() { # NAMESPACE FILE
 # Start-up with NetworkManager leasing nm_links links of the netns tests' client host and
 # its system bus, the bare dialog in the same place. A subshell with a scratch folder of its
 # own: its clean-up stops only the daemons it started, not this script's X server.
-paint_nm() { # FILE
+paint_nm() { # FILE CTL_FILE
   (
     QV_TMP=$(mktemp -d)
     # shellcheck disable=SC2016 # expanded at exit
@@ -90,6 +91,13 @@ paint_nm() { # FILE
     nm_links_start "$nm_links"
     in_client "$bin/paint-timer" --runs "$runs" bare="$bin/bare-dialog" \
       quorvel="$build/quorvel" >"$1"
+    # The command line against NetworkManager's own, each showing every device; rounds
+    # alternate so that a slow moment of the machine falls on both.
+    for _ in $(seq "$rounds"); do
+      in_client "$bin/spawn-timer" --repeat 4 ctl "$build/quorvelctl" show --json
+      in_client env LD_LIBRARY_PATH="$QV_NM_LIBS" "$bin/spawn-timer" --repeat 4 nmcli \
+        "$QV_NM_ROOT/usr/bin/nmcli" device show
+    done >"$2"
   )
 }
 
@@ -105,6 +113,10 @@ read_bench() { # NAMESPACE COUNT
       in_ns "$ns" "$bin/iphlp-read" --repeat "$k"
       in_ns "$ns" "$bin/netlink-floor" --repeat "$k"
       in_ns "$ns" "$bin/spawn-timer" --repeat "$kc" ip ip -j addr show + ip -j -4 route show
+      if [ "$n" != 4000 ]; then
+        in_ns "$ns" "$bin/spawn-timer" --repeat "$kc" ctl "$build/quorvelctl" show --json
+        in_ns "$ns" "$bin/spawn-timer" --repeat "$kc" ipaddr ip -j addr show
+      fi
     } >>"$out/read-$n.txt"
   done
 }
@@ -118,16 +130,18 @@ echo
 for n in 1 1000 4000; do bench_netns_create "qbench-$$-$n" "$n"; done
 paint "qbench-$$-1" "$out/paint-1.txt"
 paint "qbench-$$-1000" "$out/paint-1000.txt"
-if [ "${BENCH_NM:-1}" != 0 ] && ! paint_nm "$out/paint-nm.txt"; then
+if [ "${BENCH_NM:-1}" != 0 ] && ! paint_nm "$out/paint-nm.txt" "$out/ctl-nm.txt"; then
   echo "The NetworkManager start-up case could not run (see above); the others go on." >&2
-  rm -f "$out/paint-nm.txt"
+  rm -f "$out/paint-nm.txt" "$out/ctl-nm.txt"
 fi
-declare -A a b c
+declare -A a b c ctl ipaddr
 for n in 1 1000 4000; do
   read_bench "qbench-$$-$n" "$n"
   a[$n]=$(median iphlp "$out/read-$n.txt")
   b[$n]=$(median floor "$out/read-$n.txt")
   c[$n]=$(median ip "$out/read-$n.txt")
+  ctl[$n]=$(median ctl "$out/read-$n.txt")
+  ipaddr[$n]=$(median ipaddr "$out/read-$n.txt")
 done
 bench_netns_cleanup
 
@@ -176,5 +190,21 @@ growth=$(ratio "${a[4000]}" "${a[1000]}")
 echo "  a/b at 4000 = $ab (goal <= 1.5: $(verdict "$ab" "<=" 1.5))"
 echo "  a(4000)/a(1000) = $growth (goal <= 4.5: $(verdict "$growth" "<=" 4.5));" \
   "the floor's own b(4000)/b(1000) = $(ratio "${b[4000]}" "${b[1000]}")"
+echo
+
+echo "Command line: quorvelctl show --json against the system's tools (median ms, exec to exit)"
+printf '  %-38s %10s %10s %8s\n' "" quorvelctl other ratio
+ctl_row() { # LABEL CTL OTHER OP GOAL
+  local r
+  r=$(ratio "$2" "$3")
+  printf '  %-38s %10.1f %10.1f %8s   goal %s %s: %s\n' "$1" "$2" "$3" "$r" "$4" "$5" \
+    "$(verdict "$r" "$4" "$5")"
+}
+ctl_row "1 interface, ip -j addr show" "${ctl[1]}" "${ipaddr[1]}" "<=" 1.5
+ctl_row "1000 interfaces, ip -j addr show" "${ctl[1000]}" "${ipaddr[1000]}" "<=" 1.0
+if [ -s "$out/ctl-nm.txt" ]; then
+  ctl_row "NetworkManager, $nm_links links, nmcli device show" "$(median ctl "$out/ctl-nm.txt")" \
+    "$(median nmcli "$out/ctl-nm.txt")" "<=" 1.0
+fi
 echo
 echo "Raw samples: $out"

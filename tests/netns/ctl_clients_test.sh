@@ -2,6 +2,7 @@
 # quorvelctl over every DHCP client, one row each, on one client host:
 #   vc0  ISC dhclient as ifupdown runs it        release 0, renew 0
 #   vc1  dhcpcd, one daemon for the link         release 0, renew 0
+#   vc5  dhcpcd as the manager (allowed vc5 alone) release 0, renew 0
 #   vc2  dhclient in the foreground of a supervisor: either action exits 1 with the reason
 #   vc3  systemd-networkd: release exits 1 (networkd has none), renew 0
 #   vc4  NetworkManager                          release 0, renew 0
@@ -35,13 +36,14 @@ ctl_run() { # NAME ARG...: exit status in $QV_RUN/NAME.rc, output in NAME.out an
 }
 rc_of() { cat "$QV_RUN/$1.rc"; }
 
-qv_served_pairs 0 1 2 3 4
+qv_served_pairs 0 1 2 3 4 5
 ctl_run none renew --all
 [ "$(rc_of none)" = 1 ] || fail "renew --all with no DHCP adapter: exit $(rc_of none), not 1"
 [ -s "$QV_RUN/none.err" ] || fail "renew --all with no DHCP adapter said nothing"
 
 qv_leased dhclient 0
 qv_leased dhcpcd 1
+qv_dhcpcd_manager --only 5
 # shellcheck disable=SC2016 # expanded by the supervisor
 in_client sh -c 'while :; do
 		dhclient -d -v -cf "$1/dhclient.conf" -pf /run/dhclient.vc2.pid \
@@ -83,7 +85,7 @@ check_show() { # N CLIENT
 	[ -z "$report" ] || fail "show --json vc$1: $report"
 }
 
-addresses() { for n in 0 1 2 3 4; do echo "vc$n $(qv_client_addr "vc$n")"; done; }
+addresses() { for n in 0 1 2 3 4 5; do echo "vc$n $(qv_client_addr "vc$n")"; done; }
 others_kept() { # N BEFORE: every other link's address as before
 	diff <(grep -v "^vc$1 " <<<"$2") <(addresses | grep -v "^vc$1 ") >/dev/null
 }
@@ -94,6 +96,7 @@ rows=(
 	"2 dhclient 1 1"
 	"3 networkd 1 0"
 	"4 networkmanager 0 0"
+	"5 dhcpcd 0 0"
 )
 for row in "${rows[@]}"; do
 	read -r n client release renew <<<"$row"

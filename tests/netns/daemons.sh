@@ -13,7 +13,7 @@
 # libraries the machine lacks are fetched with `apt-get download` and unpacked
 # into QV_NM_CACHE (the tests pass a folder of the build tree), once.
 
-QV_NM_DEBS=(network-manager libbluetooth3 libmm-glib0 libndp0 libteamdctl0)
+QV_NM_DEBS=(network-manager libbluetooth3 libmm-glib0 libndp0 libteamdctl0 libnm0)
 
 # --- the system bus ----------------------------------------------------------
 
@@ -140,7 +140,9 @@ qv_nm_tree() {
 	local cache=${QV_NM_CACHE:?QV_NM_CACHE not set} debs deb
 	mkdir -p "$cache"
 	cache=$(cd "$cache" && pwd)
-	if [ ! -x "$cache/root/usr/sbin/NetworkManager" ]; then
+	# libnm0 (for nmcli, which the benchmarks time) came later: a tree without it is fetched again.
+	if [ ! -x "$cache/root/usr/sbin/NetworkManager" ] ||
+		[ ! -e "$cache/root/usr/lib/x86_64-linux-gnu/libnm.so.0" ]; then
 		command -v apt-get >/dev/null || skip "no apt-get to fetch NetworkManager"
 		debs=$(mktemp -d "$QV_RUN/debs.XXXXXX")
 		chmod 755 "$debs"

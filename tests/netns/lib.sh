@@ -481,12 +481,21 @@ qv_leased() { # CLIENT N
 }
 
 # dhcpcd as one manager of every link (its service unit's shape), with a lease on each
-# of the links N... before it returns.
-qv_dhcpcd_manager() { # N...
-	local n
+# of the links N... before it returns. With --only, its configuration allows those links
+# alone (allowinterfaces), so that other clients keep theirs.
+qv_dhcpcd_manager() { # [--only] N...
+	local n conf=dhcpcd.conf
+	if [ "${1:-}" = --only ]; then
+		shift
+		conf=dhcpcd.manager.conf
+		{
+			cat "$QV_C_CONF/dhcpcd.conf"
+			echo "allowinterfaces$(printf ' vc%s' "$@")"
+		} >"$QV_C_CONF/$conf"
+	fi
 	qv_check_client_resolv
 	# --nodev: udev does not see links in the test's namespaces, and a manager waits for it.
-	in_client timeout 60 dhcpcd -4 -b --nodev -f "$QV_CONF/dhcpcd.conf" \
+	in_client timeout 60 dhcpcd -4 -b --nodev -f "$QV_CONF/$conf" \
 		>>"$QV_RUN/dhcpcd.manager.log" 2>&1 || fail "dhcpcd manager did not start"
 	qv_record_daemon "$QV_C_RUN/dhcpcd/pid"
 	for n in "$@"; do

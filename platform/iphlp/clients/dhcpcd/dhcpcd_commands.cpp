@@ -1,6 +1,7 @@
 #include "clients/dhcpcd/dhcpcd_commands.h"
 #include "system/text.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace
@@ -101,6 +102,12 @@ std::vector<std::string> DhcpcdManagerStart(const SDhcpcdStart& start)
         command.push_back("--nodev");
     AddStart(command, start);
     return command;
+}
+
+bool IsDhcpcdManagerStart(const std::vector<std::string>& command)
+{
+    // One link's start ends with "--" and the link's name (DhcpcdStart); a manager names none.
+    return std::find(command.begin(), command.end(), "--") == command.end();
 }
 
 std::vector<std::string> DhcpcdDenyArguments(const std::vector<std::string>& interfaceNames)

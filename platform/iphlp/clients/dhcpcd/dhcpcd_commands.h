@@ -67,6 +67,8 @@ struct SDhcpcdStart
 std::vector<std::string> DhcpcdStart(const SDhcpcdStart& start, const std::string& interfaceName);
 // A manager of every link, which goes to the background at once as its service unit starts it.
 std::vector<std::string> DhcpcdManagerStart(const SDhcpcdStart& start);
+// Whether a start command is a manager's (DhcpcdManagerStart) rather than one link's.
+bool IsDhcpcdManagerStart(const std::vector<std::string>& command);
 // What keeps a manager off the named links (links the layer released); a name that dhcpcd's
 // list of patterns cannot hold (a comma) is left out.
 std::vector<std::string> DhcpcdDenyArguments(const std::vector<std::string>& interfaceNames);

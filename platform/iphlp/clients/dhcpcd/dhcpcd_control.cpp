@@ -39,6 +39,13 @@ std::optional<SDhcpcdDaemon> CDhcpcd::DaemonFor(const SDhcpLink& link) const
 {
     if (const auto own = m_running.find(link.Name); own != m_running.end())
         return own->second;
+    // A link whose own daemon was released is still that daemon's: a manager beside it may
+    // not be allowed the link, and starting the manager again for it would lose the
+    // manager's own command line.
+    if (const std::optional<SReleasedLink> released = m_released.Find(link.Index, link.Name);
+        released && released->Client == Name() && !released->Resume.empty() &&
+        !IsDhcpcdManagerStart(released->Resume))
+        return std::nullopt;
     return m_manager;
 }
 
