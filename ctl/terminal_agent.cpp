@@ -56,11 +56,11 @@ void CTerminalAgent::Start()
     // Not --fallback: polkitd passes over a fallback agent for a process outside any login
     // session (a container's shell, runuser), and at a terminal the terminal is where the
     // user looks, even on a desktop whose own agent would otherwise answer.
-    const char* argv[] = {PKTTYAGENT, "--notify-fd", notifyFd.c_str(), "--process", process.c_str(),
-                          nullptr};
+    const char* argv[] = {PKTTYAGENT,  "--notify-fd",   notifyFd.c_str(),
+                          "--process", process.c_str(), nullptr};
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, PKTTYAGENT, &actions, nullptr,
-                                    const_cast<char* const*>(argv), environ);
+    const int spawned =
+        posix_spawn(&pid, PKTTYAGENT, &actions, nullptr, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(ready[1]);
     if (spawned == 0)

@@ -34,6 +34,7 @@ nm_start vc4
 for n in 1 3 4; do
 	wait_for_address "vc$n" 30 "$(qv_net "$n")." || fail "vc$n got no lease"
 done
+# shellcheck disable=SC2016 # expanded by the client host's shell
 in_client sh -c 'printf "nobody:%s\n" "$1" | chpasswd' sh "$PASSWORD" ||
 	fail "cannot give nobody a password in the client host"
 
