@@ -193,11 +193,11 @@ echo "  a(4000)/a(1000) = $growth (goal <= 4.5: $(verdict "$growth" "<=" 4.5));"
 echo
 
 echo "Command line: quorvelctl show --json against the system's tools (median ms, exec to exit)"
-printf '  %-38s %10s %10s %8s\n' "" quorvelctl other ratio
+printf '  %-46s %10s %10s %8s\n' "" quorvelctl other ratio
 ctl_row() { # LABEL CTL OTHER OP GOAL
   local r
   r=$(ratio "$2" "$3")
-  printf '  %-38s %10.1f %10.1f %8s   goal %s %s: %s\n' "$1" "$2" "$3" "$r" "$4" "$5" \
+  printf '  %-46s %10.1f %10.1f %8s   goal %s %s: %s\n' "$1" "$2" "$3" "$r" "$4" "$5" \
     "$(verdict "$r" "$4" "$5")"
 }
 ctl_row "1 interface, ip -j addr show" "${ctl[1]}" "${ipaddr[1]}" "<=" 1.5
