@@ -282,6 +282,39 @@ TEST_F(CtlCommands, ProgressOnlyOnATerminal)
     EXPECT_EQ(run.Err, "");
 }
 
+// The terminal's authentication agent starts once, before the first change, and only when
+// something is to be changed: never for a read, bad input or nothing with DHCP.
+TEST_F(CtlCommands, AgentStartsOnceBeforeTheFirstChangeOnly)
+{
+    const struct
+    {
+        std::vector<std::string> Arguments;
+        int Starts;
+    } rows[] = {
+        {{"release", "eth0", "wlan0"}, 1}, {{"renew", "--all"}, 1}, {{"show"}, 0},
+        {{"release", "eth9"}, 0},          {{"renew", "eth1"}, 0},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(::testing::PrintToString(row.Arguments));
+        int starts = 0;
+        std::size_t changesAtStart = 0;
+        const std::size_t changesBefore = m_fake.Changes().size();
+        SCtlStreams io;
+        io.BeforeActions = [&]
+        {
+            ++starts;
+            changesAtStart = m_fake.Changes().size();
+        };
+        RunWith(row.Arguments, io);
+        EXPECT_EQ(starts, row.Starts);
+        if (starts)
+        {
+            EXPECT_EQ(changesAtStart, changesBefore);
+        }
+    }
+}
+
 TEST(CtlVersion, HelpAndVersionGoToStandardOutput)
 {
     SCtlRun run = RunWith({"--version"});
