@@ -38,14 +38,12 @@ done
 in_client sh -c 'printf "nobody:%s\n" "$1" | chpasswd' sh "$PASSWORD" ||
 	fail "cannot give nobody a password in the client host"
 
-sed "s|@QUORVEL_DHCP_HELPER@|$helper|" "$here/../../data/org.example.quorvel.dhcp.policy.in" \
-	>"$QV_RUN/org.example.quorvel.dhcp.policy"
 polkit_start 'polkit.addRule(function(action, subject) {
     if (subject.user == "nobody" &&
         ["org.example.quorvel.dhcp", "org.freedesktop.NetworkManager.network-control",
          "org.freedesktop.network1.renew"].indexOf(action.id) >= 0)
         return polkit.Result.AUTH_SELF;
-});' "$QV_RUN/org.example.quorvel.dhcp.policy" \
+});' "$(polkit_helper_action "$helper")" \
 	"$QV_NM_ROOT/usr/share/polkit-1/actions/org.freedesktop.NetworkManager.policy"
 
 # Runs quorvelctl as nobody with a pty as its terminal, types PASSWORD when asked for one;

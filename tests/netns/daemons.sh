@@ -239,6 +239,16 @@ polkit_start() { # RULES [POLICY_FILE...]
 	' /usr/lib/polkit-1/polkitd --no-debug
 }
 
+# The helper's polkit action naming the helper where this build put it, for polkit_start;
+# prints the file's path.
+polkit_helper_action() { # HELPER
+	local action=$QV_RUN/org.example.quorvel.dhcp.policy
+	sed "s|@QUORVEL_DHCP_HELPER@|$1|" \
+		"$(dirname "${BASH_SOURCE[0]}")/../../data/org.example.quorvel.dhcp.policy.in" >"$action" ||
+		fail "cannot write the helper's polkit action"
+	printf '%s\n' "$action"
+}
+
 # Replaces the test's rules; polkitd reloads them when the folder changes.
 polkit_rules() { # RULES
 	# shellcheck disable=SC2016

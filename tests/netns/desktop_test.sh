@@ -32,9 +32,6 @@ for n in 1 3 4; do
 	wait_for_address "vc$n" 30 "$(qv_net "$n")." || fail "vc$n got no lease"
 done
 
-# The helper's action names the helper where this build put it.
-sed "s|@QUORVEL_DHCP_HELPER@|$helper|" "$here/../../data/org.example.quorvel.dhcp.policy.in" \
-	>"$QV_RUN/org.example.quorvel.dhcp.policy"
 ALLOW='polkit.addRule(function(action, subject) {
     if (subject.user == "nobody" &&
         ["org.example.quorvel.dhcp", "org.freedesktop.NetworkManager.network-control",
@@ -44,7 +41,7 @@ ALLOW='polkit.addRule(function(action, subject) {
 DENY='polkit.addRule(function(action, subject) {
     if (subject.user == "nobody") return polkit.Result.NO;
 });'
-polkit_start "$ALLOW" "$QV_RUN/org.example.quorvel.dhcp.policy" \
+polkit_start "$ALLOW" "$(polkit_helper_action "$helper")" \
 	"$QV_NM_ROOT/usr/share/polkit-1/actions/org.freedesktop.NetworkManager.policy"
 
 # What the calls answered and what polkit said, when a check failed.
