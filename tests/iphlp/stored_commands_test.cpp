@@ -25,6 +25,15 @@ constexpr const char* DHCPCD = "/usr/sbin/dhcpcd";
 // No such link on this machine: the kernel holds none of its addresses.
 const SDhcpLink VC0{999999, "vc0", true};
 
+// A client program's start that fails at once: the tests ask only whether it ran.
+SProgramRun FailsAtOnce(const Command&)
+{
+    SProgramRun run;
+    run.Started = true;
+    run.ExitCode = 1;
+    return run;
+}
+
 void Chmod(const CFixtureTree& tree, std::string_view path, mode_t mode)
 {
     ASSERT_EQ(::chmod((tree.Root() + std::string(path)).c_str(), mode), 0) << path;
@@ -93,14 +102,7 @@ TEST(DhclientTrust, StoredOptionsAreCheckedBeforeTheyRun)
         tree.Write("/run/.keep", "");
         CRecordedSystem system(tree.Root());
         system.Programs->Installed = {"/usr/sbin/dhclient"};
-        // A start that fails at once: the test asks only whether it ran.
-        system.Programs->OnRun = [](const Command&)
-        {
-            SProgramRun run;
-            run.Started = true;
-            run.ExitCode = 1;
-            return run;
-        };
+        system.Programs->OnRun = FailsAtOnce;
         CReleasedLinks released(system.Access.Files());
         released.Remember({VC0.Index, "vc0", "dhclient", 1700000000, DhclientOptionsFor(c.What)});
         const CProcessTable processes(system.Access, {{"dhclient", DHCLIENT_PROGRAM}});
@@ -145,13 +147,10 @@ TEST(DhclientTrust, ARunningDaemonIsLeftAloneForAFileChangedSinceItWasSeen)
             CRecordedSystem system(tree.Root());
             system.Programs->Installed = {"/usr/sbin/dhclient"};
             system.Programs->Alive = {300};
-            system.Programs->OnRun = [&](const Command&)
+            system.Programs->OnRun = [&](const Command& command)
             {
                 system.Programs->Alive.clear();
-                SProgramRun run;
-                run.Started = true;
-                run.ExitCode = 1;
-                return run;
+                return FailsAtOnce(command);
             };
             CReleasedLinks released(system.Access.Files());
             const CProcessTable processes(system.Access, {{"dhclient", DHCLIENT_PROGRAM}});
@@ -194,13 +193,7 @@ TEST(DhcpcdTrust, AStoredStartCommandIsCheckedBeforeItRuns)
         LayRootsFiles(tree);
         CRecordedSystem system(tree.Root());
         system.Programs->Installed = {DHCPCD};
-        system.Programs->OnRun = [](const Command&)
-        {
-            SProgramRun run;
-            run.Started = true;
-            run.ExitCode = 1;
-            return run;
-        };
+        system.Programs->OnRun = FailsAtOnce;
         CReleasedLinks released(system.Access.Files());
         const Command start{DHCPCD, "-4", "-f", "/etc/dhcpcd.conf", "--", "vc0"};
         released.Remember({VC0.Index, "vc0", "dhcpcd", 1700000000, start});
