@@ -2,8 +2,7 @@
 // the service whose main process it was is restarted, any other daemon becomes a transient
 // system service with its command line. Nothing is spawned by the layer itself there, so
 // the daemon never carries its caller's process context.
-#include "fixture_tree.h"
-#include "recorded_system.h"
+#include "vc0_clients.h"
 #include "clients/dhclient/dhclient.h"
 #include "clients/dhcpcd/dhcpcd.h"
 #include "system/service_manager.h"
@@ -19,11 +18,6 @@
 namespace
 {
 
-using Command = std::vector<std::string>;
-
-constexpr std::string_view DHCPCD_PROGRAM[] = {"/usr/sbin/dhcpcd"};
-constexpr std::string_view DHCLIENT_PROGRAM[] = {"/usr/sbin/dhclient"};
-const SDhcpLink VC0{999999, "vc0", true};
 const QString UNIT_PATH = QStringLiteral("/org/freedesktop/systemd1/unit/x");
 
 // systemd as the recorded bus answers for it: the units by the pids they hold, their main
@@ -186,24 +180,15 @@ TEST(DaemonServices, AReleasedDaemonComesBackAsATransientService)
 TEST(DaemonServices, AServicesDaemonIsRestartedByItsService)
 {
     CFixtureTree tree;
-    tree.Link("/proc/thread-self/ns/net", "net:[4026531840]");
     tree.Write("/run/systemd/system/.keep", "");
-    const std::string cmdline =
-        std::string("/sbin/dhclient\0-4\0-v\0-i\0-pf\0/run/dhclient.vc0.pid\0"
-                    "-lf\0/var/lib/dhcp/dhclient.vc0.leases\0vc0\0",
-                    92);
-    tree.Process(300, "dhclient", 'S', cmdline);
-    tree.CopyFixture("dhclient/dhclient.leases", "/var/lib/dhcp/dhclient.vc0.leases");
+    DhclientOfVc0(tree);
     CRecordedSystem system(tree.Root());
     system.Programs->Installed = {"/usr/sbin/dhclient"};
     system.Programs->Alive = {300};
     system.Programs->OnRun = [&](const Command&)
     {
         system.Programs->End(300); // -x: the daemon ends
-        SProgramRun run;
-        run.Started = true;
-        run.ExitCode = 0;
-        return run;
+        return Exited(0);
     };
     SFakeSystemd systemd;
     systemd.UnitOfPid[300] = {"dhclient@vc0.service", 300};
@@ -211,7 +196,7 @@ TEST(DaemonServices, AServicesDaemonIsRestartedByItsService)
     systemd.OnStart = [&]
     {
         const std::int64_t now = std::time(nullptr);
-        tree.Write("/var/lib/dhcp/dhclient.vc0.leases",
+        tree.Write(DHCLIENT_VC0_LEASES,
                    "lease {\n  interface \"vc0\";\n  fixed-address 192.168.77.10;\n"
                    "  option subnet-mask 255.255.255.0;\n"
                    "  option dhcp-server-identifier 192.168.77.2;\n"

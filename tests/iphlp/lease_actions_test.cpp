@@ -1,8 +1,7 @@
 // Release and renewal through dhcpcd and dhclient over a fixture tree, with the command
 // lines and signals recorded instead of run: what the layer asks of the client, what it
 // waits for, and what it remembers of a released link.
-#include "fixture_tree.h"
-#include "recorded_system.h"
+#include "vc0_clients.h"
 #include "clients/dhclient/dhclient.h"
 #include "clients/dhcpcd/dhcpcd.h"
 #include "system/client_limits.h"
@@ -21,33 +20,6 @@
 
 namespace
 {
-
-constexpr std::string_view DHCPCD_PROGRAM[] = {"/usr/sbin/dhcpcd"};
-constexpr std::string_view DHCLIENT_PROGRAM[] = {"/usr/sbin/dhclient"};
-
-using Command = std::vector<std::string>;
-
-constexpr const char* DHCPCD = "/usr/sbin/dhcpcd";
-// No such link on this machine: the kernel holds none of its addresses.
-const SDhcpLink VC0{999999, "vc0", true};
-
-SProgramRun Exited(int code, std::string output = {})
-{
-    SProgramRun run;
-    run.Started = true;
-    run.ExitCode = code;
-    run.Output = std::move(output);
-    return run;
-}
-
-// dhcpcd serving vc0 alone, as `dhcpcd -4 vc0` leaves it.
-void DhcpcdOfVc0(CFixtureTree& tree)
-{
-    tree.Link("/proc/thread-self/ns/net", "net:[4026531840]");
-    tree.Write("/run/dhcpcd/vc0-4.pid", "400\n");
-    tree.Process(400, "dhcpcd", 'S', ReadFixture("proc/dhcpcd-interface.cmdline"));
-    tree.CopyFixture("dhcpcd/vc0.lease", DhcpcdLeaseFile("vc0"));
-}
 
 TEST(DhcpcdActions, ReleaseRunsTheToolAndRemembersHowToStartAgain)
 {
@@ -240,19 +212,13 @@ TEST(DhcpcdActions, RenewAfterReleaseStartsTheDaemonAsItWas)
 TEST(DhclientActions, ReleaseOfADaemonOfOneLink)
 {
     CFixtureTree tree;
-    tree.Link("/proc/thread-self/ns/net", "net:[4026531840]");
-    const std::string cmdline =
-        std::string("/sbin/dhclient\0-4\0-v\0-i\0-pf\0/run/dhclient.vc0.pid\0"
-                    "-lf\0/var/lib/dhcp/dhclient.vc0.leases\0vc0\0",
-                    92);
-    tree.Process(300, "dhclient", 'S', cmdline);
-    tree.CopyFixture("dhclient/dhclient.leases", "/var/lib/dhcp/dhclient.vc0.leases");
+    DhclientOfVc0(tree);
     CRecordedSystem system(tree.Root());
     system.Programs->Installed = {"/usr/sbin/dhclient"};
     system.Programs->Alive = {300};
     system.Programs->OnRun = [&](const Command&)
     {
-        std::filesystem::remove(tree.Root() + "/var/lib/dhcp/dhclient.vc0.leases");
+        std::filesystem::remove(tree.Root() + DHCLIENT_VC0_LEASES);
         return Exited(0);
     };
     CReleasedLinks released(system.Access.Files());
@@ -287,13 +253,8 @@ TEST(DhclientActions, RenewStartsAgainOnceTheHeldDaemonEnded)
     for (const auto& c : cases)
     {
         CFixtureTree tree;
-        tree.Link("/proc/thread-self/ns/net", "net:[4026531840]");
-        tree.Process(300, "dhclient", 'S',
-                     std::string("/sbin/dhclient\0-4\0-v\0-i\0-pf\0/run/dhclient.vc0.pid\0"
-                                 "-lf\0/var/lib/dhcp/dhclient.vc0.leases\0vc0\0",
-                                 92));
-        const std::string leases = "/var/lib/dhcp/dhclient.vc0.leases";
-        tree.CopyFixture("dhclient/dhclient.leases", leases);
+        DhclientOfVc0(tree);
+        const std::string& leases = DHCLIENT_VC0_LEASES;
         CRecordedSystem system(tree.Root());
         system.Programs->Installed = {"/usr/sbin/dhclient"};
         system.Programs->Alive = {300};

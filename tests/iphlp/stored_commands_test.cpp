@@ -2,8 +2,7 @@
 // it runs: a file root alone held then may since have gone, or been put where another user
 // can change it. A command that fails is not run, no daemon is stopped for it, and the caller
 // hears why.
-#include "fixture_tree.h"
-#include "recorded_system.h"
+#include "vc0_clients.h"
 #include "clients/dhclient/dhclient.h"
 #include "clients/dhcpcd/dhcpcd.h"
 
@@ -17,22 +16,6 @@
 
 namespace
 {
-
-using Command = std::vector<std::string>;
-constexpr std::string_view DHCLIENT_PROGRAM[] = {"/usr/sbin/dhclient"};
-constexpr std::string_view DHCPCD_PROGRAM[] = {"/usr/sbin/dhcpcd"};
-constexpr const char* DHCPCD = "/usr/sbin/dhcpcd";
-// No such link on this machine: the kernel holds none of its addresses.
-const SDhcpLink VC0{999999, "vc0", true};
-
-// A client program's start that fails at once: the tests ask only whether it ran.
-SProgramRun FailsAtOnce(const Command&)
-{
-    SProgramRun run;
-    run.Started = true;
-    run.ExitCode = 1;
-    return run;
-}
 
 void Chmod(const CFixtureTree& tree, std::string_view path, mode_t mode)
 {
@@ -54,7 +37,7 @@ void LayRootsFiles(CFixtureTree& tree)
     tree.Write("/etc/dhcp/hook", "#!/bin/sh\n");
     tree.Write("/etc/dhcp/dhclient.conf", "timeout 10;\n");
     tree.Write("/etc/dhcpcd.conf", "option netbios_name_servers\n");
-    tree.CopyFixture("dhclient/dhclient.leases", "/var/lib/dhcp/dhclient.vc0.leases");
+    tree.CopyFixture("dhclient/dhclient.leases", DHCLIENT_VC0_LEASES);
     tree.Write("/home/user/hook", "#!/bin/sh\ntouch /ran\n");
     Chmod(tree, "/home/user", 0777);
     tree.Write("/tmp/.keep", "");
@@ -78,7 +61,7 @@ const SChange DHCLIENT_CHANGES[] = {
     {"the configuration file is gone", [](CFixtureTree& tree)
      { std::filesystem::remove(tree.Root() + "/etc/dhcp/dhclient.conf"); }, false},
     {"the lease file became writable by a group",
-     [](CFixtureTree& tree) { Chmod(tree, "/var/lib/dhcp/dhclient.vc0.leases", 0664); }, false},
+     [](CFixtureTree& tree) { Chmod(tree, DHCLIENT_VC0_LEASES, 0664); }, false},
     {"the pid file's folder became writable by a group",
      [](CFixtureTree& tree) { Chmod(tree, "/run", 0775); }, false},
 };
@@ -102,7 +85,7 @@ TEST(DhclientTrust, StoredOptionsAreCheckedBeforeTheyRun)
         tree.Write("/run/.keep", "");
         CRecordedSystem system(tree.Root());
         system.Programs->Installed = {"/usr/sbin/dhclient"};
-        system.Programs->OnRun = FailsAtOnce;
+        system.Programs->OnRun = [](const Command&) { return Exited(1); };
         CReleasedLinks released(system.Access.Files());
         released.Remember({VC0.Index, "vc0", "dhclient", 1700000000, DhclientOptionsFor(c.What)});
         const CProcessTable processes(system.Access, {{"dhclient", DHCLIENT_PROGRAM}});
@@ -147,10 +130,10 @@ TEST(DhclientTrust, ARunningDaemonIsLeftAloneForAFileChangedSinceItWasSeen)
             CRecordedSystem system(tree.Root());
             system.Programs->Installed = {"/usr/sbin/dhclient"};
             system.Programs->Alive = {300};
-            system.Programs->OnRun = [&](const Command& command)
+            system.Programs->OnRun = [&](const Command&)
             {
                 system.Programs->Alive.clear();
-                return FailsAtOnce(command);
+                return Exited(1);
             };
             CReleasedLinks released(system.Access.Files());
             const CProcessTable processes(system.Access, {{"dhclient", DHCLIENT_PROGRAM}});
@@ -193,7 +176,7 @@ TEST(DhcpcdTrust, AStoredStartCommandIsCheckedBeforeItRuns)
         LayRootsFiles(tree);
         CRecordedSystem system(tree.Root());
         system.Programs->Installed = {DHCPCD};
-        system.Programs->OnRun = FailsAtOnce;
+        system.Programs->OnRun = [](const Command&) { return Exited(1); };
         CReleasedLinks released(system.Access.Files());
         const Command start{DHCPCD, "-4", "-f", "/etc/dhcpcd.conf", "--", "vc0"};
         released.Remember({VC0.Index, "vc0", "dhcpcd", 1700000000, start});
