@@ -14,6 +14,23 @@ fail() {
 	exit 1
 }
 
+# For a script whose checks are a table: from here on fail reports a failed check and the
+# script goes on, so that one failure hides none of the others; checks_done ends it.
+keep_going() {
+	QV_CHECKS_FAILED=0
+	# shellcheck disable=SC2317 # called as every script's fail from then on
+	fail() {
+		echo "FAIL: $*"
+		QV_CHECKS_FAILED=1
+	}
+}
+checks_failed() { [ "${QV_CHECKS_FAILED:-0}" != 0 ]; }
+checks_done() { # OK_MESSAGE
+	checks_failed && exit 1
+	echo "ok: $1"
+	exit 0
+}
+
 skip() {
 	echo "SKIP: $*"
 	exit "$QV_SKIP_STATUS"

@@ -17,11 +17,7 @@ qv_served_pairs 0 1
 qv_leased dhclient 0
 qv_leased dhcpcd 1
 
-status=0
-fail() {
-	echo "FAIL: $*"
-	status=1
-}
+keep_going
 
 # The user's cgroup, in the client host's own view of the cgroup v2 hierarchy (its /sys is
 # the one `ip netns exec` mounted, without the machine's cgroup mounts).
@@ -113,6 +109,5 @@ if [ -n "$cg" ]; then
 			fail "freezing the user's cgroup stopped the ${name[$ifc]} of $ifc"
 	done
 fi
-[ $status = 0 ] || sed 's/^/  helper: /' "$QV_RUN/helper.log"
-[ $status = 0 ] && echo "ok: daemons started again by the helper have the system's context, not the caller's"
-exit $status
+checks_failed && sed 's/^/  helper: /' "$QV_RUN/helper.log"
+checks_done "daemons started again by the helper have the system's context, not the caller's"

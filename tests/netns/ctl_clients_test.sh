@@ -22,11 +22,7 @@ QV_NM_CACHE=${2:?$usage}
 qv_init
 mkdir -p "$QV_NM_CACHE"
 
-status=0
-fail() {
-	echo "FAIL: $*"
-	status=1
-}
+keep_going
 
 ctl_run() { # NAME ARG...: exit status in $QV_RUN/NAME.rc, output in NAME.out and NAME.err
 	local name=$1 rc=0
@@ -127,5 +123,4 @@ for row in "${rows[@]}"; do
 	others_kept "$n" "$before" || fail "renew vc$n ($client) changed another link: $(addresses | tr '\n' ' ')"
 done
 
-[ $status = 0 ] && echo "ok: quorvelctl shows, releases and renews through each client, one link at a time"
-exit $status
+checks_done "quorvelctl shows, releases and renews through each client, one link at a time"

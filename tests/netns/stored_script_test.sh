@@ -14,11 +14,7 @@ qv_init
 
 qv_served_pairs 0
 idx=$(qv_ifindex vc0)
-status=0
-fail() {
-	echo "FAIL: $*"
-	status=1
-}
+keep_going
 
 spool=$QV_RUN/spool
 mkdir -m 1777 "$spool"
@@ -69,6 +65,5 @@ grep -q 'error 1307: The DHCP client was not started' "$QV_RUN/helper.renew.err"
 [ -e "$spool/ran" ] && fail "the user's script ran: $(tr '\n' ' ' <"$spool/ran")"
 [ -z "$(qv_client_pids_named dhclient)" ] || fail "a dhclient runs after the refused renew"
 
-[ $status = 0 ] || sed 's/^/  helper: /' "$QV_RUN/helper.log"
-[ $status = 0 ] && echo "ok: the user's script never runs; the stored one is refused: $(cat "$QV_RUN/helper.renew.err")"
-exit $status
+checks_failed && sed 's/^/  helper: /' "$QV_RUN/helper.log"
+checks_done "the user's script never runs; the stored one is refused: $(cat "$QV_RUN/helper.renew.err")"

@@ -19,11 +19,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 	skip "no python3-gi for the fake systemd (scripts/deps.sh test installs it)"
 qv_init
 
-status=0
-fail() {
-	echo "FAIL: $*"
-	status=1
-}
+keep_going
 
 # The bus lets root own the manager's name and anyone call it, as systemd's own policy does.
 mkdir -p "$QV_RUN/bus/system.d"
@@ -92,6 +88,5 @@ rc=$(helper_run renew vc1)
 grep -q 'service failed' "$QV_RUN/helper.log" || fail "the helper did not say why: $(tail -n 2 "$QV_RUN/helper.log")"
 [ -e "$QV_C_RUN/quorvel/released/$(qv_ifindex vc1)" ] || fail "vc1 is no longer remembered as released"
 
-[ $status = 0 ] || { sed 's/^/  helper: /' "$QV_RUN/helper.log"; sed 's/^/  systemd: /' "$log"; }
-[ $status = 0 ] && echo "ok: under systemd the daemons are started again by their service manager"
-exit $status
+checks_failed && { sed 's/^/  helper: /' "$QV_RUN/helper.log"; sed 's/^/  systemd: /' "$log"; }
+checks_done "under systemd the daemons are started again by their service manager"

@@ -19,11 +19,7 @@ qv_init
 qv_served_pairs 0
 idx=$(qv_ifindex vc0)
 
-status=0
-fail() {
-	echo "FAIL: $*"
-	status=1
-}
+keep_going
 
 # The user's folder, script, lease and program; the root file they aim at.
 user=$QV_RUN/user
@@ -102,6 +98,5 @@ done
 in_client "$dump" >"$QV_RUN/read.after" 2>&1 || true
 [ -z "$(invented "$QV_RUN/read.after")" ] ||
 	fail "after the helper the read shows the invented lease: $(invented "$QV_RUN/read.after")"
-[ $status = 0 ] || sed 's/^/  helper: /' "$QV_RUN/helper.log"
-[ $status = 0 ] && echo "ok: the fake client is ignored by the read and the helper"
-exit $status
+checks_failed && sed 's/^/  helper: /' "$QV_RUN/helper.log"
+checks_done "the fake client is ignored by the read and the helper"
