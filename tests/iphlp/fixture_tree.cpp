@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -42,6 +44,13 @@ void CFixtureTree::Link(std::string_view path, std::string_view target)
     const fs::path full = m_strRoot + std::string(path);
     fs::create_directories(full.parent_path());
     fs::create_symlink(std::string(target), full);
+}
+
+void CFixtureTree::Chmod(std::string_view path, unsigned mode) const
+{
+    const std::string full = m_strRoot + std::string(path);
+    if (::chmod(full.c_str(), mode) != 0)
+        throw std::system_error(errno, std::generic_category(), "chmod " + full);
 }
 
 void CFixtureTree::SetModified(std::string_view path, std::int64_t seconds)

@@ -20,6 +20,8 @@ public:
     // Copies a file of tests/fixtures to an absolute path below the root.
     void CopyFixture(std::string_view fixture, std::string_view path);
     void Link(std::string_view path, std::string_view target);
+    // Sets a path's mode bits (sticky bit included); throws when it cannot.
+    void Chmod(std::string_view path, unsigned mode) const;
     void SetModified(std::string_view path, std::int64_t seconds);
     // A process as /proc shows it: stat, NUL-separated cmdline, network namespace link,
     // status with its real and effective user, and the program it runs (by default root

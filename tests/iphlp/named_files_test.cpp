@@ -20,11 +20,6 @@
 namespace
 {
 
-void Chmod(const CFixtureTree& tree, std::string_view path, mode_t mode)
-{
-    ASSERT_EQ(::chmod((tree.Root() + std::string(path)).c_str(), mode), 0) << path;
-}
-
 // The system as the walk meets it: Debian's /var/run link, links relative and absolute,
 // chained and looping, a user's folder (writable by others stands for another owner), /tmp.
 void LayTree(CFixtureTree& tree)
@@ -39,17 +34,17 @@ void LayTree(CFixtureTree& tree)
     tree.Link("/etc/dhcp/host", tree.Root() + "/etc/dhcp/hook");
     tree.Link("/etc/loop", "/etc/loop");
     tree.Write("/home/user/hook", "user's hook\n");
-    Chmod(tree, "/home/user", 0777);
+    tree.Chmod("/home/user", 0777);
     tree.Link("/etc/dhcp/to-user", "/home/user/hook");
     tree.Link("/etc/users", "/home/user");
     tree.Link("/etc/spool", "/tmp");
     tree.Write("/tmp/hook", "root's file in /tmp\n");
     tree.Write("/tmp/qv/dhclient.conf", "root's folder in /tmp\n");
-    Chmod(tree, "/tmp", 01777);
+    tree.Chmod("/tmp", 01777);
     tree.Write("/srv/shared/script", "root's file, group's folder\n");
-    Chmod(tree, "/srv/shared", 0775);
+    tree.Chmod("/srv/shared", 0775);
     tree.Write("/etc/dhcp/writable", "group-writable\n");
-    Chmod(tree, "/etc/dhcp/writable", 0664);
+    tree.Chmod("/etc/dhcp/writable", 0664);
     ASSERT_EQ(::mkfifo((tree.Root() + "/etc/dhcp/fifo").c_str(), 0644), 0);
 }
 
@@ -162,7 +157,7 @@ TEST(FileReads, AFileSwappedInWhileReadIsNeverTheUsers)
     {
         CFixtureTree tree;
         tree.Write("/tmp/.keep", "");
-        Chmod(tree, "/tmp", 01777);
+        tree.Chmod("/tmp", 01777);
         tree.Write("/var/lib/dhcp/x.leases", "root");
         const CSystemFiles files(tree.Root());
         std::atomic<bool> stop = false;

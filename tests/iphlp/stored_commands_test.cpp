@@ -17,11 +17,6 @@
 namespace
 {
 
-void Chmod(const CFixtureTree& tree, std::string_view path, mode_t mode)
-{
-    ASSERT_EQ(::chmod((tree.Root() + std::string(path)).c_str(), mode), 0) << path;
-}
-
 // What a user (or time) does to the tree between the release and the renewal.
 struct SChange
 {
@@ -39,9 +34,9 @@ void LayRootsFiles(CFixtureTree& tree)
     tree.Write("/etc/dhcpcd.conf", "option netbios_name_servers\n");
     tree.CopyFixture("dhclient/dhclient.leases", DHCLIENT_VC0_LEASES);
     tree.Write("/home/user/hook", "#!/bin/sh\ntouch /ran\n");
-    Chmod(tree, "/home/user", 0777);
+    tree.Chmod("/home/user", 0777);
     tree.Write("/tmp/.keep", "");
-    Chmod(tree, "/tmp", 01777);
+    tree.Chmod("/tmp", 01777);
 }
 
 void Replace(CFixtureTree& tree, const char* path, const char* target)
@@ -61,9 +56,9 @@ const SChange DHCLIENT_CHANGES[] = {
     {"the configuration file is gone", [](CFixtureTree& tree)
      { std::filesystem::remove(tree.Root() + "/etc/dhcp/dhclient.conf"); }, false},
     {"the lease file became writable by a group",
-     [](CFixtureTree& tree) { Chmod(tree, DHCLIENT_VC0_LEASES, 0664); }, false},
+     [](CFixtureTree& tree) { tree.Chmod(DHCLIENT_VC0_LEASES, 0664); }, false},
     {"the pid file's folder became writable by a group",
-     [](CFixtureTree& tree) { Chmod(tree, "/run", 0775); }, false},
+     [](CFixtureTree& tree) { tree.Chmod("/run", 0775); }, false},
 };
 
 Command DhclientOptionsFor(const char* change)
@@ -164,7 +159,7 @@ const SChange DHCPCD_CHANGES[] = {
     {"the configuration file became a link into a user's folder",
      [](CFixtureTree& tree) { Replace(tree, "/etc/dhcpcd.conf", "/home/user/hook"); }, false},
     {"the configuration file became writable by others",
-     [](CFixtureTree& tree) { Chmod(tree, "/etc/dhcpcd.conf", 0666); }, false},
+     [](CFixtureTree& tree) { tree.Chmod("/etc/dhcpcd.conf", 0666); }, false},
 };
 
 // A daemon of one link, gone with the release: the renewal runs the stored start command.

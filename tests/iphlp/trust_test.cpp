@@ -42,11 +42,6 @@ SDhcpLink Link(const char* name)
     return {7, name, true};
 }
 
-void Chmod(const CFixtureTree& tree, std::string_view path, mode_t mode)
-{
-    ASSERT_EQ(::chmod((tree.Root() + std::string(path)).c_str(), mode), 0) << path;
-}
-
 // The lease a user invents: a server, WINS servers and times of their choosing.
 constexpr std::string_view INVENTED_LEASE = R"(lease {
   interface "vc0";
@@ -169,17 +164,17 @@ TEST(DhclientTrust, OnlyListedOptionsAndTrustedPaths)
     tree.Write("/var/lib/dhcp/dhclient.eth0.leases", "");
     tree.Write("/var/lib/dhcp/dhclient6.eth0.leases", "");
     tree.Write("/var/lib/dhcp/writable.leases", "");
-    Chmod(tree, "/var/lib/dhcp/writable.leases", 0666);
+    tree.Chmod("/var/lib/dhcp/writable.leases", 0666);
     tree.Write("/etc/dhcp/own-script", "");
     tree.Write("/srv/shared/script", "");
-    Chmod(tree, "/srv/shared", 0775);
+    tree.Chmod("/srv/shared", 0775);
     tree.Write("/home/user/evil.sh", "");
     tree.Write("/home/user/pid", "");
     tree.Write("/home/user/fake.leases", "");
-    Chmod(tree, "/home/user", 0777);
+    tree.Chmod("/home/user", 0777);
     tree.Link("/home/user/link-to-script", tree.Root() + "/etc/dhcp/own-script");
     tree.Write("/tmp/qv/dhclient.conf", "");
-    Chmod(tree, "/tmp", 01777);
+    tree.Chmod("/tmp", 01777);
     const CSystemFiles files(tree.Root());
     const auto trusted = [&](std::string_view path) { return files.JudgeNamed(path); };
     for (const auto& c : cases)
@@ -209,7 +204,7 @@ TEST(DhclientTrust, AUsersFakeClientIsIgnored)
     tree.Process(4000, "dhclient", 'S', Cmdline(attack), OWN_NETWORK, 1000, 1000,
                  "/home/user/dhclient");
     tree.Process(4001, "dhclient", 'S', Cmdline(attack), OWN_NETWORK, 1000, 1000);
-    Chmod(tree, "/home/user", 0777);
+    tree.Chmod("/home/user", 0777);
     const CSystemFiles files(tree.Root());
     const CSystemAccess clientsAccess = FilesOnlyAccess(files);
     CReleasedLinks clientsReleased(clientsAccess.Files());
@@ -235,10 +230,10 @@ TEST(DhclientTrust, PidFilesOnlyFromRootOnlyFolders)
     const CSystemAccess access = FilesOnlyAccess(files);
     const CProcessTable table(access, {});
     EXPECT_EQ(table.PidFromFile("/run/dhclient.vc0.pid"), 4100);
-    Chmod(tree, "/run/dhclient.vc0.pid", 0666);
+    tree.Chmod("/run/dhclient.vc0.pid", 0666);
     EXPECT_EQ(table.PidFromFile("/run/dhclient.vc0.pid"), std::nullopt);
-    Chmod(tree, "/run/dhclient.vc0.pid", 0644);
-    Chmod(tree, "/run", 0777);
+    tree.Chmod("/run/dhclient.vc0.pid", 0644);
+    tree.Chmod("/run", 0777);
     EXPECT_EQ(table.PidFromFile("/run/dhclient.vc0.pid"), std::nullopt);
 }
 
