@@ -20,9 +20,7 @@ helper=$(qv_built_for_users "${2:?$usage}")
 # shellcheck source=daemons.sh
 . "$here/daemons.sh"
 QV_NM_CACHE=${3:?$usage}
-[ -u /usr/bin/pkexec ] || fail "pkexec is not installed set-uid (scripts/deps.sh installs it)"
-[ -u /usr/lib/polkit-1/polkit-agent-helper-1 ] ||
-	fail "polkit-agent-helper-1 is not installed set-uid (scripts/deps.sh installs pkexec, which brings it)"
+polkit_require_pkexec
 qv_init
 
 PASSWORD=qv-terminal-secret

@@ -37,8 +37,7 @@ lease_facts() { # N CLIENT
 	local n=$1 ifc mac lease expiry ip
 	ifc=$(qv_client_if "$n")
 	mac=$(qv_client_mac "$n")
-	lease=$(server_lease_of "$n" "$mac")
-	[ -n "$lease" ] || fail "server $n has no lease for $mac: $(server_leases "$n")"
+	lease=$(server_lease_required "$n")
 	read -r expiry _ ip _ <<<"$lease"
 	printf '{"name": "%s", "index": %s, "mac": "%s", "ip": "%s", "router": "%s", "server": "%s",
 	  "wins": ["%s", "%s"], "expiry": %s, "client": "%s"}' "$ifc" "$(qv_ifindex "$ifc")" \

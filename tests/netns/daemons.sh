@@ -222,6 +222,14 @@ nm_stop() { qv_job_stop nm; }
 
 # --- polkit --------------------------------------------------------------------
 
+# What a desktop user's way to the helper needs: pkexec, and the agent helper that checks
+# a password typed to polkit's agent, both set-uid.
+polkit_require_pkexec() {
+	[ -u /usr/bin/pkexec ] || fail "pkexec is not installed set-uid (scripts/deps.sh installs it)"
+	[ -u /usr/lib/polkit-1/polkit-agent-helper-1 ] ||
+		fail "polkit-agent-helper-1 is not installed set-uid (scripts/deps.sh installs pkexec, which brings it)"
+}
+
 # Starts polkitd on the bus with the machine's actions plus the given policy
 # files, and the rules in RULES (JavaScript) in the client host's /etc (private).
 polkit_start() { # RULES [POLICY_FILE...]

@@ -20,7 +20,7 @@ helper=$(qv_built_for_users "${2:?$usage}")
 # shellcheck source=daemons.sh
 . "$here/daemons.sh"
 QV_NM_CACHE=${3:?$usage}
-[ -u /usr/bin/pkexec ] || fail "pkexec is not installed set-uid (scripts/deps.sh installs it)"
+polkit_require_pkexec
 qv_init
 
 qv_served_pairs 1 3 4

@@ -391,6 +391,14 @@ server_lease_of() { # N MAC
 	awk -v mac="$2" '$2 == mac' "$QV_RUN/server.$1.leases"
 }
 
+# Server N's lease line for client N, where the test cannot go on without one.
+server_lease_required() { # N
+	local lease
+	lease=$(server_lease_of "$1" "$(qv_client_mac "$1")")
+	[ -n "$lease" ] || fail "server $1 has no lease for $(qv_client_mac "$1"): $(server_leases "$1")"
+	printf '%s\n' "$lease"
+}
+
 server_wait_log() { # N EXTENDED_REGEX TIMEOUT
 	poll "$3" grep -Eq -- "$2" "$QV_RUN/server.$1.log" 2>/dev/null && return 0
 	log "server $1 logged no /$2/ within $3 s"

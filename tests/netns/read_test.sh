@@ -37,8 +37,7 @@ dhcp_adapter() { # N CLIENT STARTED BOUND
 	local n=$1 ifc mac lease expiry ip
 	ifc=$(qv_client_if "$n")
 	mac=$(qv_client_mac "$n")
-	lease=$(server_lease_of "$n" "$mac")
-	[ -n "$lease" ] || fail "server $n has no lease for $mac: $(server_leases "$n")"
+	lease=$(server_lease_required "$n")
 	read -r expiry _ ip _ <<<"$lease"
 	[ "$(qv_client_addr "$ifc")" = "$ip" ] ||
 		fail "$ifc has $(qv_client_addr "$ifc"), the server leased $ip"
