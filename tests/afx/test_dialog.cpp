@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <QPushButton>
+#include <QTest>
 #include <QWidget>
 #include <algorithm>
 #include <functional>
@@ -303,7 +304,9 @@ TEST_P(DefaultButton, EnterPressesTheFocusedPushButtonElseTheTemplatesDefault)
     int defaultId = 0;
     dlg.whileOpen = [&](CTestDlg& d)
     {
-        QApplication::setActiveWindow(Widget(&d)); // focus changes reach an active window only
+        // Focus changes reach an active window only.
+        Widget(&d)->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Widget(&d)));
         Widget(&d.m_custom)->setFocus(Qt::TabFocusReason);
         c.focus(d);
         for (int id : {IDOK, 12})

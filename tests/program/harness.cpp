@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPixmap>
+#include <QTest>
 #include <QTimer>
 
 BEGIN_MESSAGE_MAP(CProbeDlg, CQuorvelDlg)
@@ -91,6 +92,12 @@ std::string ItemText(CWnd& dlg, int id)
     CString s;
     dlg.GetDlgItem(id)->GetWindowText(s);
     return s.str();
+}
+
+bool MakeActive(QWidget* w)
+{
+    w->activateWindow();
+    return QTest::qWaitForWindowActive(w);
 }
 
 QImage RenderAlone(QWidget* w)

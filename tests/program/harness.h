@@ -78,5 +78,7 @@ private:
 QWidget* WidgetOf(CWnd* w);
 QWidget* ItemWidget(CWnd& dlg, int id);
 std::string ItemText(CWnd& dlg, int id);
+// Focus changes and keys reach an active window only; true once w is the active window.
+bool MakeActive(QWidget* w);
 // Renders a window alone, without its children.
 QImage RenderAlone(QWidget* w);

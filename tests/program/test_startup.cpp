@@ -66,7 +66,7 @@ TEST_P(EndCodes, EveryWayOfClosingEndsTheProcessPathAndStoresNothing)
         else if (how == "enter")
         {
             // Enter on a control that is no push button presses the template's default one.
-            QApplication::setActiveWindow(w);
+            ASSERT_TRUE(MakeActive(w));
             ItemWidget(d, IDC_ADAPTER_LIST)->setFocus(Qt::TabFocusReason);
             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             QApplication::sendEvent(w, &enter);

@@ -11,12 +11,6 @@ namespace
 const QStringList kWindowMenu = {"&Move", "&Close\tAlt+F4",     "-", "总在最顶层[ &T]",
                                  "-",     "[&A]关于 Quorvel..."};
 
-void MakeActive(QWidget* w)
-{
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-}
-
 // The Menu key: the window system hands the focused control a keyboard context-menu event.
 void MenuKey(QWidget* focus)
 {
@@ -53,14 +47,14 @@ const CWhereCase kWhereCases[] = {
     {"ShiftF10",
      [](CProbeDlg& d)
      {
-         MakeActive(WidgetOf(&d));
+         ASSERT_TRUE(MakeActive(WidgetOf(&d)));
          QTest::keyClick(WidgetOf(&d)->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
      },
      true},
     {"AltSpace",
      [](CProbeDlg& d)
      {
-         MakeActive(WidgetOf(&d));
+         ASSERT_TRUE(MakeActive(WidgetOf(&d)));
          QTest::keyClick(WidgetOf(&d)->windowHandle(), Qt::Key_Space, Qt::AltModifier);
      },
      true},
@@ -74,7 +68,7 @@ const CWhereCase kWhereCases[] = {
     {"ShiftF10InTheComboEditField",
      [](CProbeDlg& d)
      {
-         MakeActive(WidgetOf(&d));
+         ASSERT_TRUE(MakeActive(WidgetOf(&d)));
          ComboEdit(d)->setFocus();
          QTest::keyClick(WidgetOf(&d)->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
      },
