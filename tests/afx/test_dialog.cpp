@@ -306,7 +306,11 @@ TEST_P(DefaultButton, EnterPressesTheFocusedPushButtonElseTheTemplatesDefault)
     {
         // Focus changes reach an active window only.
         Widget(&d)->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Widget(&d)));
+        if (!QTest::qWaitForWindowActive(Widget(&d)))
+        {
+            d.EndDialog(-1); // an end code no case expects: the test fails, and ends
+            return;
+        }
         Widget(&d.m_custom)->setFocus(Qt::TabFocusReason);
         c.focus(d);
         for (int id : {IDOK, 12})

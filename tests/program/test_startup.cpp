@@ -66,7 +66,11 @@ TEST_P(EndCodes, EveryWayOfClosingEndsTheProcessPathAndStoresNothing)
         else if (how == "enter")
         {
             // Enter on a control that is no push button presses the template's default one.
-            ASSERT_TRUE(MakeActive(w));
+            if (!MakeActive(w))
+            {
+                d.EndDialog(-1); // an end code no case expects: the test fails, and ends
+                return;
+            }
             ItemWidget(d, IDC_ADAPTER_LIST)->setFocus(Qt::TabFocusReason);
             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             QApplication::sendEvent(w, &enter);
