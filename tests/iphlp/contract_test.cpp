@@ -59,6 +59,15 @@ class IpHelperCalls : public ::testing::Test
 protected:
     CFakeIpHelper m_fake;
     CIpHelperBackendGuard m_guard{m_fake};
+
+    // Adapter 2 without DHCP, then adapter 4 whose lease dhcpcd manages.
+    static std::vector<SAdapterRecord> DhcpcdOn4BesideAStatic2()
+    {
+        SAdapterRecord managed = CFakeIpHelper::Adapter(4, "a");
+        managed.DhcpEnabled = 1;
+        managed.DhcpClient = DHCP_CLIENT_DHCPCD;
+        return {CFakeIpHelper::Adapter(2, "b"), managed};
+    }
 };
 
 TEST_F(IpHelperCalls, AdapterRecordsAndAllTheirChainsLieInTheOneBuffer)
@@ -328,10 +337,7 @@ TEST_F(IpHelperCalls, ReleaseAndRenewCallsAreKeptInOrderWithTheirAnswers)
 
 TEST_F(IpHelperCalls, DhcpClientOfAnAdapterIsReadAfreshByItsIndex)
 {
-    SAdapterRecord managed = CFakeIpHelper::Adapter(4, "a");
-    managed.DhcpEnabled = 1;
-    managed.DhcpClient = DHCP_CLIENT_DHCPCD;
-    m_fake.Adapters = {CFakeIpHelper::Adapter(2, "b"), managed};
+    m_fake.Adapters = DhcpcdOn4BesideAStatic2();
     UINT client = 99;
     EXPECT_EQ(GetAdapterDhcpClient(4, &client), NO_ERROR);
     EXPECT_EQ(client, DHCP_CLIENT_DHCPCD);
@@ -358,10 +364,7 @@ TEST_F(IpHelperCalls, DhcpClientOfAnAdapterIsReadAfreshByItsIndex)
 // records, without a read of every adapter for each: a read of N links stays one read.
 TEST_F(IpHelperCalls, DhcpClientOfAnAdapterJustFilledIsTheFillsOwn)
 {
-    SAdapterRecord managed = CFakeIpHelper::Adapter(4, "a");
-    managed.DhcpEnabled = 1;
-    managed.DhcpClient = DHCP_CLIENT_DHCPCD;
-    m_fake.Adapters = {CFakeIpHelper::Adapter(2, "b"), managed};
+    m_fake.Adapters = DhcpcdOn4BesideAStatic2();
     ULONG size = 0;
     ASSERT_EQ(GetAdaptersInfo(nullptr, &size), ERROR_BUFFER_OVERFLOW);
     std::vector<std::byte> buffer(size);
