@@ -12,9 +12,10 @@
 
 using Command = std::vector<std::string>;
 
-inline constexpr std::string_view DHCPCD_PROGRAM[] = {"/usr/sbin/dhcpcd"};
-inline constexpr std::string_view DHCLIENT_PROGRAM[] = {"/usr/sbin/dhclient"};
+// Each client installed at one of the paths the layer knows.
 inline constexpr const char* DHCPCD = "/usr/sbin/dhcpcd";
+inline constexpr std::string_view DHCPCD_PROGRAM[] = {DHCPCD};
+inline constexpr std::string_view DHCLIENT_PROGRAM[] = {"/usr/sbin/dhclient"};
 // No such link on this machine: the kernel holds none of its addresses.
 inline const SDhcpLink VC0{999999, "vc0", true};
 inline const std::string DHCLIENT_VC0_LEASES = "/var/lib/dhcp/dhclient.vc0.leases";

@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
 
 namespace
@@ -95,8 +96,19 @@ void KeepFilled(const std::vector<SAdapterRecord>& adapters)
     t_filledClients = std::move(filled);
 }
 
-void KeepFilled(const SHostRecord&) {}
-void KeepFilled(const std::vector<SInterfaceEntry>&) {}
+// The client of the adapter with that index as this thread's last fill gave it, while that
+// fill is the current back end's and fresh.
+std::optional<UINT> FilledClientOf(DWORD Index)
+{
+    const std::optional<SFilledClients>& filled = t_filledClients;
+    if (!filled || filled->Generation != IpHelperBackendGeneration() ||
+        Clock::now() - filled->Taken > SNAPSHOT_KEPT)
+        return std::nullopt;
+    const auto client = filled->ByIndex.find(Index);
+    if (client == filled->ByIndex.end())
+        return std::nullopt;
+    return client->second;
+}
 
 template <class T>
 DWORD AnswerCall(const SCallTraits<T>& traits, SKeptSnapshot<T>& kept, void* buffer, PULONG size)
@@ -124,7 +136,8 @@ DWORD AnswerCall(const SCallTraits<T>& traits, SKeptSnapshot<T>& kept, void* buf
         return traits.Overflow;
     }
     traits.Write(*records, buffer);
-    KeepFilled(*records);
+    if constexpr (std::is_same_v<T, std::vector<SAdapterRecord>>)
+        KeepFilled(*records);
     return NO_ERROR;
 }
 
@@ -220,15 +233,11 @@ DWORD GetAdapterDhcpClient(DWORD Index, UINT* pClient)
             if (const DWORD error = backend.OnCall(EIpHelperCall::GetAdapterDhcpClient))
                 return error;
             // The records this thread has just been given, when it asks of one of them.
-            if (const auto& filled = t_filledClients;
-                filled && filled->Generation == IpHelperBackendGeneration() &&
-                Clock::now() - filled->Taken <= SNAPSHOT_KEPT)
-                if (const auto client = filled->ByIndex.find(Index);
-                    client != filled->ByIndex.end())
-                {
-                    *pClient = client->second;
-                    return NO_ERROR;
-                }
+            if (const std::optional<UINT> client = FilledClientOf(Index))
+            {
+                *pClient = *client;
+                return NO_ERROR;
+            }
             CResult<std::vector<SAdapterRecord>> adapters = backend.ReadAdapters();
             if (!adapters.Ok())
                 return adapters.Error();
