@@ -9,14 +9,16 @@ QV_SCREEN=1280x1024x24
 # /tmp/.X11-unix alone, which programs in other network namespaces reach as well. Not also on
 # an abstract socket: those are one per network namespace, not per /tmp, so a run in another
 # /tmp (a scripts/fresh tree beside this machine's own run) takes the same display number,
-# and its clients would reach the other's server.
+# and its clients would reach the other's server. -noreset: an X server resets when its last
+# client leaves, and a client that connects meanwhile is refused; before openbox is up, the
+# poll's own xprop is often that last client (seen as "openbox did not start").
 x_start() { # [--bus]
 	local fdfile pid
 	need_tools Xvfb openbox xdotool xprop
 	fdfile=$QV_TMP/xvfb.display
 	: >"$fdfile"
-	Xvfb -displayfd 9 -screen 0 "$QV_SCREEN" -nolisten tcp -nolisten local 9>"$fdfile" \
-		>"$QV_TMP/xvfb.log" 2>&1 &
+	Xvfb -displayfd 9 -screen 0 "$QV_SCREEN" -nolisten tcp -nolisten local -noreset \
+		9>"$fdfile" >"$QV_TMP/xvfb.log" 2>&1 &
 	pid=$!
 	proc_track "$pid"
 	poll 5 test -s "$fdfile" || fail "Xvfb did not start: $(cat "$QV_TMP/xvfb.log")"
