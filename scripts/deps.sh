@@ -6,14 +6,14 @@ set -euo pipefail
 run_pkgs=(
   cmake g++ make pkg-config
   qt6-base-dev libqt6dbus6 qt6-qpa-plugins
-  libmnl-dev
+  libmnl-dev nlohmann-json3-dev
   fonts-arphic-uming fonts-liberation2 fontconfig
   xdg-utils
   pkexec
   qt6-wayland
 )
 test_pkgs=(
-  googletest libgtest-dev python3
+  googletest libgtest-dev python3 python3-jsonschema
   xvfb openbox xdotool x11-utils imagemagick
   at-spi2-core python3-pyatspi dbus-x11
   dnsmasq-base isc-dhcp-client dhcpcd-base iproute2 util-linux procps systemd
