@@ -106,6 +106,39 @@ void WriteHost(CJsonWriter& json, const FIXED_INFO& host)
         .EndObject();
 }
 
+// Asked right after the adapters' fill, so answered from those records.
+void WriteLink(CJsonWriter& json, DWORD index)
+{
+    ULONG size = 0;
+    GetAdapterLinkInfo(index, nullptr, &size);
+    auto buffer = std::make_unique<std::byte[]>(std::max<ULONG>(size, 1));
+    auto* info = reinterpret_cast<IP_ADAPTER_LINK_INFO*>(buffer.get());
+    if (const DWORD error = GetAdapterLinkInfo(index, info, &size))
+    {
+        json.Number("LinkError", error);
+        return;
+    }
+    json.BeginObject("Link")
+        .Number("OperStatus", info->OperStatus)
+        .Bool("AdminUp", info->AdminUp)
+        .Bool("Carrier", info->Carrier)
+        .Number("Mtu", info->Mtu)
+        .BeginArray("Addresses");
+    const auto* entries = reinterpret_cast<const IP_ADAPTER_LINK_ADDRESS*>(
+        buffer.get() + offsetof(IP_ADAPTER_LINK_INFO, Address));
+    for (ULONG i = 0; i < info->NumAddresses; ++i)
+        json.BeginObject()
+            .Number("Family", entries[i].Family)
+            .String("Address", entries[i].Address)
+            .Number("PrefixLength", entries[i].PrefixLength)
+            .Number("Scope", entries[i].Scope)
+            .Number("Flags", entries[i].Flags)
+            .Number("ValidLifetime", entries[i].ValidLifetime)
+            .Number("PreferredLifetime", entries[i].PreferredLifetime)
+            .EndObject();
+    json.EndArray().EndObject();
+}
+
 void WriteAdapter(CJsonWriter& json, const IP_ADAPTER_INFO& adapter)
 {
     json.BeginObject()
@@ -131,8 +164,9 @@ void WriteAdapter(CJsonWriter& json, const IP_ADAPTER_INFO& adapter)
         .String("PrimaryWinsServer", adapter.PrimaryWinsServer.IpAddress.String)
         .String("SecondaryWinsServer", adapter.SecondaryWinsServer.IpAddress.String)
         .Number("LeaseObtained", static_cast<std::uint32_t>(adapter.LeaseObtained))
-        .Number("LeaseExpires", static_cast<std::uint32_t>(adapter.LeaseExpires))
-        .EndObject();
+        .Number("LeaseExpires", static_cast<std::uint32_t>(adapter.LeaseExpires));
+    WriteLink(json, adapter.Index);
+    json.EndObject();
 }
 
 std::string Json(const SReading& reading)

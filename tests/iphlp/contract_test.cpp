@@ -3,6 +3,8 @@
 #include <iphlpapi.h>
 #include "tests/support/fake_iphlp.h"
 
+#include <linux/if_addr.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,6 +54,25 @@ std::vector<std::string> Addresses(const IP_ADDR_STRING& head)
     for (const IP_ADDR_STRING* entry : Chain(head))
         texts.emplace_back(entry->IpAddress.String);
     return texts;
+}
+
+// GetAdapterLinkInfo the program's way: a size query with no buffer, then a buffer of that size.
+DWORD QueryAndFillLinkInfo(DWORD index, SBuffer& buffer)
+{
+    ULONG size = 0;
+    const DWORD query = GetAdapterLinkInfo(index, nullptr, &size);
+    if (query != ERROR_INSUFFICIENT_BUFFER)
+        return query;
+    buffer.Bytes = std::make_unique<std::byte[]>(size);
+    buffer.Size = size;
+    return GetAdapterLinkInfo(index, buffer.As<IP_ADAPTER_LINK_INFO>(), &size);
+}
+
+// The entries past the declared one, as a caller reads them.
+const IP_ADAPTER_LINK_ADDRESS* LinkAddresses(const SBuffer& buffer)
+{
+    return reinterpret_cast<const IP_ADAPTER_LINK_ADDRESS*>(
+        buffer.Bytes.get() + offsetof(IP_ADAPTER_LINK_INFO, Address));
 }
 
 class IpHelperCalls : public ::testing::Test
@@ -294,6 +315,7 @@ TEST_F(IpHelperCalls, MissingArgumentsAreInvalidParameters)
     EXPECT_EQ(GetNetworkParams(&host, nullptr), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(GetAdaptersInfo(&adapter, nullptr), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(GetInterfaceInfo(&table, nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(GetAdapterLinkInfo(2, nullptr, nullptr), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(IpReleaseAddress(nullptr), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(IpRenewAddress(nullptr), ERROR_INVALID_PARAMETER);
     EXPECT_TRUE(m_fake.Changes().empty());
@@ -360,9 +382,112 @@ TEST_F(IpHelperCalls, DhcpClientOfAnAdapterIsReadAfreshByItsIndex)
     EXPECT_EQ(m_fake.CallCount(EIpHelperCall::GetAdaptersInfo), 1);
 }
 
-// A caller that names the client of each adapter it has just read gets the client of those
-// records, without a read of every adapter for each: a read of N links stays one read.
-TEST_F(IpHelperCalls, DhcpClientOfAnAdapterJustFilledIsTheFillsOwn)
+TEST_F(IpHelperCalls, LinkInfoReportsItsSizeThenFillsEveryAddress)
+{
+    SLinkAddressRecord temporary = CFakeIpHelper::LinkAddress6("2001:db8::8a1:2b3c", 64);
+    temporary.Flags = IFA_F_TEMPORARY | IFA_F_DEPRECATED;
+    temporary.ValidLifetime = 3600;
+    temporary.PreferredLifetime = 0;
+    // The longest text inet_ntop writes: 45 characters and the end.
+    const std::string longest = "ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255";
+    struct
+    {
+        const char* What;
+        std::vector<SLinkAddressRecord> Addresses;
+    } const cases[] = {
+        {"no address", {}},
+        {"one address", {CFakeIpHelper::LinkAddress4("10.0.0.5", 8)}},
+        {"both families",
+         {CFakeIpHelper::LinkAddress4("10.0.0.5", 8), CFakeIpHelper::LinkAddress4("10.1.0.5", 16),
+          temporary, CFakeIpHelper::LinkAddress6("fe80::21a:2bff:fe3c:4d07", 64),
+          CFakeIpHelper::LinkAddress6(longest, 96)}},
+    };
+    for (const auto& c : cases)
+    {
+        SAdapterRecord adapter = CFakeIpHelper::Adapter(7, "a");
+        adapter.LinkInfo = {IfOperStatusDormant, TRUE, FALSE, 1280, c.Addresses};
+        m_fake.Adapters = {CFakeIpHelper::Adapter(2, "b"), adapter};
+
+        ULONG needed = 0;
+        ASSERT_EQ(GetAdapterLinkInfo(7, nullptr, &needed), ERROR_INSUFFICIENT_BUFFER) << c.What;
+        EXPECT_EQ(needed, std::max(sizeof(IP_ADAPTER_LINK_INFO),
+                                   offsetof(IP_ADAPTER_LINK_INFO, Address) +
+                                       c.Addresses.size() * sizeof(IP_ADAPTER_LINK_ADDRESS)))
+            << c.What;
+        ULONG size = needed - 1;
+        std::vector<std::byte> small(needed, std::byte{0xAB});
+        EXPECT_EQ(
+            GetAdapterLinkInfo(7, reinterpret_cast<PIP_ADAPTER_LINK_INFO>(small.data()), &size),
+            ERROR_INSUFFICIENT_BUFFER)
+            << c.What;
+        EXPECT_EQ(size, needed) << c.What;
+        EXPECT_EQ(small, std::vector<std::byte>(needed, std::byte{0xAB})) << c.What;
+
+        SBuffer buffer;
+        ASSERT_EQ(QueryAndFillLinkInfo(7, buffer), NO_ERROR) << c.What;
+        const IP_ADAPTER_LINK_INFO& info = *buffer.As<IP_ADAPTER_LINK_INFO>();
+        EXPECT_EQ(info.Index, 7u) << c.What;
+        EXPECT_EQ(info.OperStatus, IfOperStatusDormant) << c.What;
+        EXPECT_EQ(info.AdminUp, TRUE) << c.What;
+        EXPECT_EQ(info.Carrier, FALSE) << c.What;
+        EXPECT_EQ(info.Mtu, 1280u) << c.What;
+        ASSERT_EQ(info.NumAddresses, c.Addresses.size()) << c.What;
+        const IP_ADAPTER_LINK_ADDRESS* entries = LinkAddresses(buffer);
+        for (std::size_t i = 0; i < c.Addresses.size(); ++i)
+        {
+            const IP_ADAPTER_LINK_ADDRESS& entry = entries[i];
+            const SLinkAddressRecord& address = c.Addresses[i];
+            EXPECT_STREQ(entry.Address, address.Address.c_str()) << c.What;
+            EXPECT_EQ(entry.Family, address.Family) << entry.Address;
+            EXPECT_EQ(entry.PrefixLength, address.PrefixLength) << entry.Address;
+            EXPECT_EQ(entry.Scope, address.Scope) << entry.Address;
+            EXPECT_EQ(entry.Flags, address.Flags) << entry.Address;
+            EXPECT_EQ(entry.ValidLifetime, address.ValidLifetime) << entry.Address;
+            EXPECT_EQ(entry.PreferredLifetime, address.PreferredLifetime) << entry.Address;
+        }
+    }
+}
+
+// A tool that asks of one adapter without reading the records first: its size query and its
+// fill take one read between them, and the fill answers what the query measured.
+TEST_F(IpHelperCalls, LinkInfoOfAnAdapterIsReadAfreshByItsIndex)
+{
+    m_fake.Adapters = DhcpcdOn4BesideAStatic2();
+    ULONG size = 0;
+    ASSERT_EQ(GetAdapterLinkInfo(4, nullptr, &size), ERROR_INSUFFICIENT_BUFFER);
+    m_fake.Adapters[1].LinkInfo.Addresses.push_back(CFakeIpHelper::LinkAddress6("fe80::4", 64));
+    m_fake.Adapters[1].LinkInfo.Mtu = 9000;
+    std::vector<std::byte> bytes(size);
+    auto* info = reinterpret_cast<PIP_ADAPTER_LINK_INFO>(bytes.data());
+    ASSERT_EQ(GetAdapterLinkInfo(4, info, &size), NO_ERROR);
+    EXPECT_EQ(info->Mtu, 1500u);
+    EXPECT_EQ(info->NumAddresses, 1u);
+    EXPECT_EQ(m_fake.AdapterReads(), 1);
+
+    // The next query reads again, and finds what changed.
+    SBuffer buffer;
+    ASSERT_EQ(QueryAndFillLinkInfo(4, buffer), NO_ERROR);
+    EXPECT_EQ(buffer.As<IP_ADAPTER_LINK_INFO>()->Mtu, 9000u);
+    EXPECT_EQ(buffer.As<IP_ADAPTER_LINK_INFO>()->NumAddresses, 2u);
+    EXPECT_EQ(m_fake.AdapterReads(), 2);
+
+    // Not from a snapshot GetAdaptersInfo's size query kept.
+    ASSERT_EQ(GetAdaptersInfo(nullptr, &size), ERROR_BUFFER_OVERFLOW);
+    m_fake.Adapters[1].LinkInfo.OperStatus = IfOperStatusDown;
+    ASSERT_EQ(QueryAndFillLinkInfo(4, buffer), NO_ERROR);
+    EXPECT_EQ(buffer.As<IP_ADAPTER_LINK_INFO>()->OperStatus, IfOperStatusDown);
+
+    size = 123;
+    EXPECT_EQ(GetAdapterLinkInfo(3, nullptr, &size), ERROR_NOT_FOUND);
+    EXPECT_EQ(size, 123u);
+    m_fake.FailCall(EIpHelperCall::GetAdapterLinkInfo, 0, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(GetAdapterLinkInfo(4, nullptr, &size), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(size, 123u);
+}
+
+// A caller that asks of each adapter it has just read gets the facts of those records, without
+// a read of every adapter for each: a read of N links stays one read.
+TEST_F(IpHelperCalls, FactsOfAnAdapterJustFilledAreTheFillsOwn)
 {
     m_fake.Adapters = DhcpcdOn4BesideAStatic2();
     ULONG size = 0;
@@ -370,16 +495,30 @@ TEST_F(IpHelperCalls, DhcpClientOfAnAdapterJustFilledIsTheFillsOwn)
     std::vector<std::byte> buffer(size);
     ASSERT_EQ(GetAdaptersInfo(reinterpret_cast<PIP_ADAPTER_INFO>(buffer.data()), &size), NO_ERROR);
 
-    // Changed since the fill: the caller's records still say dhcpcd, and so does the call.
+    // Changed since the fill: the caller's records still say dhcpcd and no IPv6 address, and
+    // so do the calls.
     m_fake.Adapters[1].DhcpClient = DHCP_CLIENT_NETWORKD;
+    m_fake.Adapters[1].LinkInfo.Addresses.push_back(CFakeIpHelper::LinkAddress6("fe80::4", 64));
     UINT client = 99;
     EXPECT_EQ(GetAdapterDhcpClient(4, &client), NO_ERROR);
     EXPECT_EQ(client, DHCP_CLIENT_DHCPCD);
+    SBuffer link;
+    for (const DWORD index : {2u, 4u})
+    {
+        ASSERT_EQ(QueryAndFillLinkInfo(index, link), NO_ERROR) << index;
+        EXPECT_EQ(link.As<IP_ADAPTER_LINK_INFO>()->Index, index);
+        EXPECT_EQ(link.As<IP_ADAPTER_LINK_INFO>()->NumAddresses, 1u) << index;
+    }
+    EXPECT_EQ(m_fake.AdapterReads(), 1);
+
     // An adapter that came after the fill is read afresh.
     m_fake.Adapters.push_back(CFakeIpHelper::Adapter(6, "c"));
     m_fake.Adapters.back().DhcpClient = DHCP_CLIENT_NETWORKMANAGER;
+    m_fake.Adapters.back().LinkInfo.OperStatus = IfOperStatusNotPresent;
     EXPECT_EQ(GetAdapterDhcpClient(6, &client), NO_ERROR);
     EXPECT_EQ(client, DHCP_CLIENT_NETWORKMANAGER);
+    ASSERT_EQ(QueryAndFillLinkInfo(6, link), NO_ERROR);
+    EXPECT_EQ(link.As<IP_ADAPTER_LINK_INFO>()->OperStatus, IfOperStatusNotPresent);
 }
 
 // Only indexes no adapter has: the machine's own links are never released by a test.

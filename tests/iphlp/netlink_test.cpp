@@ -14,9 +14,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <linux/if_addr.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -132,6 +135,53 @@ const SAdapterView* Find(const std::vector<SAdapterView>& adapters, const std::s
     return nullptr;
 }
 
+struct SLinkView
+{
+    UINT OperStatus = 0;
+    BOOL AdminUp = FALSE, Carrier = FALSE;
+    DWORD Mtu = 0;
+    std::vector<IP_ADAPTER_LINK_ADDRESS> Addresses;
+
+    const IP_ADAPTER_LINK_ADDRESS* Find(const std::string& address) const
+    {
+        for (const IP_ADAPTER_LINK_ADDRESS& entry : Addresses)
+            if (entry.Address == address)
+                return &entry;
+        return nullptr;
+    }
+};
+
+DWORD ReadLinkInfo(DWORD index, SLinkView& view)
+{
+    ULONG size = 0;
+    GetAdapterLinkInfo(index, nullptr, &size);
+    auto buffer = std::make_unique<std::byte[]>(size);
+    auto* info = reinterpret_cast<IP_ADAPTER_LINK_INFO*>(buffer.get());
+    if (const DWORD error = GetAdapterLinkInfo(index, info, &size))
+        return error;
+    view = {info->OperStatus, info->AdminUp, info->Carrier, info->Mtu, {}};
+    const auto* entries = reinterpret_cast<const IP_ADAPTER_LINK_ADDRESS*>(
+        buffer.get() + offsetof(IP_ADAPTER_LINK_INFO, Address));
+    view.Addresses.assign(entries, entries + info->NumAddresses);
+    return NO_ERROR;
+}
+
+// The kernel tells a link's operational state, and gives it its link-local address, from a
+// worker of its own a moment after the link's carrier came.
+bool WaitUntilUp(DWORD index)
+{
+    for (int i = 0; i < 50; ++i)
+    {
+        SLinkView view;
+        if (ReadLinkInfo(index, view) == NO_ERROR && view.OperStatus == IfOperStatusUp &&
+            std::any_of(view.Addresses.begin(), view.Addresses.end(),
+                        [](const IP_ADAPTER_LINK_ADDRESS& a) { return a.Scope == RT_SCOPE_LINK; }))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 using Strings = std::vector<std::string>;
 
@@ -143,6 +193,9 @@ TEST(IpHelperKernel, AdaptersFromAPrivateNetwork)
     {
         bool Built = false;
         DWORD AdaptersError = 1, InterfacesError = 1, HostError = 1, EmptyError = 0;
+        DWORD Qv0LinkError = 1, BridgeLinkError = 1;
+        bool Qv0Up = false;
+        SLinkView Qv0Link, BridgeLink;
         std::vector<SAdapterView> Adapters;
         std::vector<std::pair<ULONG, std::u16string>> Interfaces;
         std::map<std::string, unsigned> Indexes;
@@ -156,21 +209,26 @@ TEST(IpHelperKernel, AdaptersFromAPrivateNetwork)
             ULONG size = 0;
             read.EmptyError = GetAdaptersInfo(nullptr, &size);
 
-            read.Built = Ip({"link", "set", "lo", "up"}) &&
-                         Ip({"link", "add", "qv0", "address", "02:00:00:aa:bb:01", "type", "veth",
-                             "peer", "name", "qv1"}) &&
-                         Ip({"link", "set", "qv0", "up"}) && Ip({"link", "set", "qv1", "up"}) &&
-                         Ip({"addr", "add", "10.77.0.2/24", "dev", "qv0"}) &&
-                         Ip({"addr", "add", "10.78.0.2/16", "dev", "qv0"}) &&
-                         Ip({"route", "add", "default", "via", "10.77.0.1", "dev", "qv0", "metric",
-                             "200"}) &&
-                         Ip({"route", "add", "default", "via", "10.77.0.254", "dev", "qv0",
-                             "metric", "100"}) &&
-                         Ip({"addr", "add", "10.79.0.5/24", "dev", "qv1", "valid_lft", "300",
-                             "preferred_lft", "300"}) &&
-                         // A bridge: a link of its own kind without address. (Loading the ifb
-                         // module would also make ifb0 and ifb1 in the machine's own namespace.)
-                         Ip({"link", "add", "qvbr", "type", "bridge"});
+            read.Built =
+                Ip({"link", "set", "lo", "up"}) &&
+                Ip({"link", "add", "qv0", "address", "02:00:00:aa:bb:01", "type", "veth", "peer",
+                    "name", "qv1"}) &&
+                Ip({"link", "set", "qv0", "up"}) && Ip({"link", "set", "qv1", "up"}) &&
+                Ip({"addr", "add", "10.77.0.2/24", "dev", "qv0"}) &&
+                Ip({"addr", "add", "10.78.0.2/16", "dev", "qv0"}) &&
+                Ip({"route", "add", "default", "via", "10.77.0.1", "dev", "qv0", "metric",
+                    "200"}) &&
+                Ip({"route", "add", "default", "via", "10.77.0.254", "dev", "qv0", "metric",
+                    "100"}) &&
+                Ip({"addr", "add", "10.79.0.5/24", "dev", "qv1", "valid_lft", "300",
+                    "preferred_lft", "300"}) &&
+                Ip({"link", "set", "qv0", "mtu", "1400"}) &&
+                Ip({"-6", "addr", "add", "2001:db8:77::2/64", "dev", "qv0", "nodad"}) &&
+                Ip({"-6", "addr", "add", "2001:db8:78::2/64", "dev", "qv0", "nodad", "valid_lft",
+                    "600", "preferred_lft", "0"}) &&
+                // A bridge, left down: a link of its own kind without address. (Loading the ifb
+                // module would also make ifb0 and ifb1 in the machine's own namespace.)
+                Ip({"link", "add", "qvbr", "type", "bridge"});
             if (!read.Built)
                 return;
             for (const char* name : {"qv0", "qv1", "qvbr"})
@@ -182,7 +240,11 @@ TEST(IpHelperKernel, AdaptersFromAPrivateNetwork)
                 ::close(forward);
             }
 
+            read.Qv0Up = WaitUntilUp(read.Indexes["qv0"]);
             read.AdaptersError = ReadAdapters(read.Adapters);
+            // Answered from the records just read, as a tool asks of each.
+            read.Qv0LinkError = ReadLinkInfo(read.Indexes["qv0"], read.Qv0Link);
+            read.BridgeLinkError = ReadLinkInfo(read.Indexes["qvbr"], read.BridgeLink);
 
             ULONG size2 = 0;
             GetInterfaceInfo(nullptr, &size2);
@@ -237,6 +299,47 @@ TEST(IpHelperKernel, AdaptersFromAPrivateNetwork)
     EXPECT_EQ(bridge->IpAddresses, (Pairs{{"0.0.0.0", "0.0.0.0"}}));
     EXPECT_EQ(bridge->Gateways, (Strings{"0.0.0.0"}));
     EXPECT_EQ(bridge->Index, read.Indexes["qvbr"]);
+
+    ASSERT_EQ(read.Qv0LinkError, NO_ERROR);
+    EXPECT_TRUE(read.Qv0Up) << "qv0 and its peer are up";
+    EXPECT_EQ(read.Qv0Link.OperStatus, IfOperStatusUp);
+    EXPECT_EQ(read.Qv0Link.AdminUp, TRUE);
+    EXPECT_EQ(read.Qv0Link.Carrier, TRUE);
+    EXPECT_EQ(read.Qv0Link.Mtu, 1400u);
+    ASSERT_GE(read.Qv0Link.Addresses.size(), 4u);
+    EXPECT_STREQ(read.Qv0Link.Addresses[0].Address, "10.77.0.2") << "IPv4 first";
+    EXPECT_EQ(read.Qv0Link.Addresses[0].PrefixLength, 24);
+    EXPECT_STREQ(read.Qv0Link.Addresses[1].Address, "10.78.0.2");
+    EXPECT_EQ(read.Qv0Link.Addresses[1].PrefixLength, 16);
+    for (std::size_t i = 2; i < read.Qv0Link.Addresses.size(); ++i)
+        EXPECT_EQ(read.Qv0Link.Addresses[i].Family, AF_INET6) << read.Qv0Link.Addresses[i].Address;
+    const IP_ADAPTER_LINK_ADDRESS* fixed = read.Qv0Link.Find("2001:db8:77::2");
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(fixed->PrefixLength, 64);
+    EXPECT_EQ(fixed->Scope, RT_SCOPE_UNIVERSE);
+    EXPECT_EQ(fixed->Flags & (IFA_F_PERMANENT | IFA_F_NODAD | IFA_F_TENTATIVE),
+              unsigned{IFA_F_PERMANENT | IFA_F_NODAD});
+    EXPECT_EQ(fixed->ValidLifetime, ADDRESS_LIFETIME_INFINITE);
+    const IP_ADAPTER_LINK_ADDRESS* running = read.Qv0Link.Find("2001:db8:78::2");
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(running->Flags & (IFA_F_PERMANENT | IFA_F_DEPRECATED), unsigned{IFA_F_DEPRECATED});
+    EXPECT_GT(running->ValidLifetime, 590u);
+    EXPECT_LE(running->ValidLifetime, 600u);
+    EXPECT_EQ(running->PreferredLifetime, 0u);
+    const auto linkLocal =
+        std::find_if(read.Qv0Link.Addresses.begin(), read.Qv0Link.Addresses.end(),
+                     [](const IP_ADAPTER_LINK_ADDRESS& a)
+                     { return std::string(a.Address).starts_with("fe80::"); });
+    ASSERT_NE(linkLocal, read.Qv0Link.Addresses.end()) << "the kernel's own, from the MAC";
+    EXPECT_STREQ(linkLocal->Address, "fe80::ff:feaa:bb01");
+    EXPECT_EQ(linkLocal->Scope, RT_SCOPE_LINK);
+
+    ASSERT_EQ(read.BridgeLinkError, NO_ERROR);
+    EXPECT_EQ(read.BridgeLink.OperStatus, IfOperStatusDown);
+    EXPECT_EQ(read.BridgeLink.AdminUp, FALSE);
+    EXPECT_EQ(read.BridgeLink.Carrier, FALSE);
+    EXPECT_EQ(read.BridgeLink.Mtu, 1500u);
+    EXPECT_TRUE(read.BridgeLink.Addresses.empty());
 
     ASSERT_EQ(read.InterfacesError, NO_ERROR);
     ASSERT_EQ(read.Interfaces.size(), 3u);

@@ -1,5 +1,10 @@
 #include "tests/support/fake_iphlp.h"
 
+#include <arpa/inet.h>
+#include <linux/if_addr.h>
+#include <linux/rtnetlink.h>
+#include <netinet/in.h>
+
 void CFakeIpHelper::FailCall(EIpHelperCall call, int nth, DWORD error)
 {
     m_failures[{call, nth}] = error;
@@ -63,7 +68,37 @@ SAdapterRecord CFakeIpHelper::Adapter(DWORD index, std::string description)
     adapter.Address = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, static_cast<BYTE>(index)};
     adapter.IpAddresses = {{"192.168.1." + std::to_string(index % 250 + 2), "255.255.255.0"}};
     adapter.Gateways = {"192.168.1.1"};
+    adapter.LinkInfo.OperStatus = IfOperStatusUp;
+    adapter.LinkInfo.AdminUp = TRUE;
+    adapter.LinkInfo.Carrier = TRUE;
+    adapter.LinkInfo.Mtu = 1500;
+    adapter.LinkInfo.Addresses = {LinkAddress4(adapter.IpAddresses[0].IpAddress, 24)};
     return adapter;
+}
+
+SLinkAddressRecord CFakeIpHelper::LinkAddress4(std::string address, BYTE prefixLength)
+{
+    return {AF_INET,
+            prefixLength,
+            RT_SCOPE_UNIVERSE,
+            IFA_F_PERMANENT,
+            ADDRESS_LIFETIME_INFINITE,
+            ADDRESS_LIFETIME_INFINITE,
+            std::move(address)};
+}
+
+SLinkAddressRecord CFakeIpHelper::LinkAddress6(std::string address, BYTE prefixLength)
+{
+    in6_addr bytes{};
+    const bool linkLocal =
+        inet_pton(AF_INET6, address.c_str(), &bytes) == 1 && IN6_IS_ADDR_LINKLOCAL(&bytes);
+    return {AF_INET6,
+            prefixLength,
+            static_cast<BYTE>(linkLocal ? RT_SCOPE_LINK : RT_SCOPE_UNIVERSE),
+            IFA_F_PERMANENT,
+            ADDRESS_LIFETIME_INFINITE,
+            ADDRESS_LIFETIME_INFINITE,
+            std::move(address)};
 }
 
 std::vector<SInterfaceEntry>

@@ -1,4 +1,5 @@
 #include "api/adapter_records.h"
+#include "api/link_info.h"
 #include "system/text.h"
 
 #include <arpa/inet.h>
@@ -161,9 +162,16 @@ std::vector<SAdapterRecord> BuildAdapterRecords(const std::vector<SNetlinkLink>&
                                                 const std::vector<SNetlinkGateway>& gateways,
                                                 const CDhcpClients& dhcp, SClockReading clock)
 {
-    std::unordered_map<int, std::vector<const SNetlinkAddress*>> addressesOf;
-    for (const SNetlinkAddress& address : addresses)
-        addressesOf[address.Index].push_back(&address);
+    // The IPv4 ones make the record; the link's facts report both families, IPv4 first.
+    std::unordered_map<int, std::vector<const SNetlinkAddress*>> addressesOf, reportedOf;
+    for (const int family : {AF_INET, AF_INET6})
+        for (const SNetlinkAddress& address : addresses)
+            if (address.Family == family)
+            {
+                reportedOf[address.Index].push_back(&address);
+                if (family == AF_INET)
+                    addressesOf[address.Index].push_back(&address);
+            }
     std::unordered_map<int, std::vector<const SNetlinkGateway*>> gatewaysOf;
     for (const SNetlinkGateway& gateway : gateways)
         gatewaysOf[gateway.Index].push_back(&gateway);
@@ -213,6 +221,9 @@ std::vector<SAdapterRecord> BuildAdapterRecords(const std::vector<SNetlinkLink>&
             SetDhcp(record, LeaseOf(*client, dhcpLink), own, clock);
             record.DhcpClient = DhcpClientConstant(client->Name());
         }
+        const auto reported = reportedOf.find(link.Index);
+        record.LinkInfo =
+            LinkInfoRecord(link, reported == reportedOf.end() ? noAddresses : reported->second);
         records.push_back(std::move(record));
     }
     return records;

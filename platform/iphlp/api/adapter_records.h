@@ -27,6 +27,8 @@ UINT DhcpClientConstant(std::string_view clientName);
 SDhcpLink DhcpLink(const SNetlinkLink& link);
 bool IsLoopback(const SNetlinkLink& link);
 
+// addresses: both families, each in the kernel's order; the records' own fields take the
+// IPv4 ones alone.
 std::vector<SAdapterRecord> BuildAdapterRecords(const std::vector<SNetlinkLink>& links,
                                                 const std::vector<SNetlinkAddress>& addresses,
                                                 const std::vector<SNetlinkGateway>& gateways,

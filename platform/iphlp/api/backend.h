@@ -16,6 +16,7 @@ enum class EIpHelperCall
     IpReleaseAddress,
     IpRenewAddress,
     GetAdapterDhcpClient,
+    GetAdapterLinkInfo,
 };
 
 class CIpHelperBackend

@@ -6,6 +6,7 @@
 #include "api/record_writer.h"
 #include "system/client_limits.h"
 
+#include <algorithm>
 #include <chrono>
 #include <new>
 #include <optional>
@@ -75,40 +76,69 @@ template <class Call> DWORD Guarded(Call call)
     }
 }
 
-// The DHCP clients of the adapters the last fill of this thread wrote: a tool that names the
-// client of each adapter it has just read asks once per adapter, and a fresh read for each
-// would make a read of N links take N reads.
-struct SFilledClients
+// The adapters the last fill of this thread wrote, by index: a tool that asks of each adapter
+// it has just read (its client, its link's state and addresses) gets the facts of those
+// records, and a fresh read for each would make a read of N links take N reads.
+struct SFilledAdapters
 {
-    std::unordered_map<DWORD, UINT> ByIndex;
+    std::unordered_map<DWORD, SAdapterRecord> ByIndex;
     unsigned Generation = 0;
     Clock::time_point Taken;
 };
-thread_local std::optional<SFilledClients> t_filledClients;
+thread_local std::optional<SFilledAdapters> t_filledAdapters;
 
-void KeepFilled(const std::vector<SAdapterRecord>& adapters)
+void KeepFilled(std::vector<SAdapterRecord> adapters)
 {
-    SFilledClients filled;
-    for (const SAdapterRecord& adapter : adapters)
-        filled.ByIndex[adapter.Index] = adapter.DhcpClient;
+    SFilledAdapters filled;
+    for (SAdapterRecord& adapter : adapters)
+        filled.ByIndex.insert_or_assign(adapter.Index, std::move(adapter));
     filled.Generation = IpHelperBackendGeneration();
     filled.Taken = Clock::now();
-    t_filledClients = std::move(filled);
+    t_filledAdapters = std::move(filled);
 }
 
-// The client of the adapter with that index as this thread's last fill gave it, while that
-// fill is the current back end's and fresh.
-std::optional<UINT> FilledClientOf(DWORD Index)
+// The adapter with that index as this thread's last fill gave it, while that fill is the
+// current back end's and fresh.
+const SAdapterRecord* FilledAdapterOf(DWORD Index)
 {
-    const std::optional<SFilledClients>& filled = t_filledClients;
+    const std::optional<SFilledAdapters>& filled = t_filledAdapters;
     if (!filled || filled->Generation != IpHelperBackendGeneration() ||
         Clock::now() - filled->Taken > SNAPSHOT_KEPT)
-        return std::nullopt;
-    const auto client = filled->ByIndex.find(Index);
-    if (client == filled->ByIndex.end())
-        return std::nullopt;
-    return client->second;
+        return nullptr;
+    const auto adapter = filled->ByIndex.find(Index);
+    return adapter == filled->ByIndex.end() ? nullptr : &adapter->second;
 }
+
+const SAdapterRecord* Find(const std::vector<SAdapterRecord>& adapters, DWORD Index)
+{
+    const auto adapter =
+        std::find_if(adapters.begin(), adapters.end(),
+                     [Index](const SAdapterRecord& a) { return a.Index == Index; });
+    return adapter == adapters.end() ? nullptr : &*adapter;
+}
+
+// The adapter with that index, for the calls that answer one adapter's facts: from the
+// records in read (what this call's size query read), else from this thread's last fill, else
+// from a fresh read, which is left in read.
+DWORD FindAdapter(CIpHelperBackend& backend, DWORD Index,
+                  std::optional<std::vector<SAdapterRecord>>& read, const SAdapterRecord*& found)
+{
+    found = read ? Find(*read, Index) : nullptr;
+    if (!found)
+        found = FilledAdapterOf(Index);
+    if (!found)
+    {
+        CResult<std::vector<SAdapterRecord>> fresh = backend.ReadAdapters();
+        if (!fresh.Ok())
+            return fresh.Error();
+        read = std::move(fresh.Value());
+        found = Find(*read, Index);
+    }
+    return found ? NO_ERROR : ERROR_NOT_FOUND;
+}
+
+// What GetAdapterLinkInfo's size query read afresh, for the fill that follows.
+thread_local SKeptSnapshot<std::vector<SAdapterRecord>> t_keptLinkReads;
 
 template <class T>
 DWORD AnswerCall(const SCallTraits<T>& traits, SKeptSnapshot<T>& kept, void* buffer, PULONG size)
@@ -137,7 +167,7 @@ DWORD AnswerCall(const SCallTraits<T>& traits, SKeptSnapshot<T>& kept, void* buf
     }
     traits.Write(*records, buffer);
     if constexpr (std::is_same_v<T, std::vector<SAdapterRecord>>)
-        KeepFilled(*records);
+        KeepFilled(std::move(*records));
     return NO_ERROR;
 }
 
@@ -232,21 +262,38 @@ DWORD GetAdapterDhcpClient(DWORD Index, UINT* pClient)
             CIpHelperBackend& backend = CurrentIpHelperBackend();
             if (const DWORD error = backend.OnCall(EIpHelperCall::GetAdapterDhcpClient))
                 return error;
-            // The records this thread has just been given, when it asks of one of them.
-            if (const std::optional<UINT> client = FilledClientOf(Index))
+            std::optional<std::vector<SAdapterRecord>> read;
+            const SAdapterRecord* adapter = nullptr;
+            if (const DWORD error = FindAdapter(backend, Index, read, adapter))
+                return error;
+            *pClient = adapter->DhcpClient;
+            return NO_ERROR;
+        });
+}
+
+DWORD GetAdapterLinkInfo(DWORD Index, PIP_ADAPTER_LINK_INFO pLinkInfo, PULONG pOutBufLen)
+{
+    return Guarded(
+        [&]() -> DWORD
+        {
+            if (!pOutBufLen)
+                return ERROR_INVALID_PARAMETER;
+            std::optional<std::vector<SAdapterRecord>> read = TakeKept(t_keptLinkReads);
+            CIpHelperBackend& backend = CurrentIpHelperBackend();
+            if (const DWORD error = backend.OnCall(EIpHelperCall::GetAdapterLinkInfo))
+                return error;
+            const SAdapterRecord* adapter = nullptr;
+            if (const DWORD error = FindAdapter(backend, Index, read, adapter))
+                return error;
+            const ULONG needed = LinkInfoSize(*adapter);
+            if (!pLinkInfo || *pOutBufLen < needed)
             {
-                *pClient = *client;
-                return NO_ERROR;
+                *pOutBufLen = needed;
+                if (read)
+                    Keep(t_keptLinkReads, std::move(*read));
+                return ERROR_INSUFFICIENT_BUFFER;
             }
-            CResult<std::vector<SAdapterRecord>> adapters = backend.ReadAdapters();
-            if (!adapters.Ok())
-                return adapters.Error();
-            for (const SAdapterRecord& adapter : adapters.Value())
-                if (adapter.Index == Index)
-                {
-                    *pClient = adapter.DhcpClient;
-                    return NO_ERROR;
-                }
-            return ERROR_NOT_FOUND;
+            WriteLinkInfo(*adapter, pLinkInfo);
+            return NO_ERROR;
         });
 }

@@ -99,7 +99,9 @@ CResult<std::vector<SAdapterRecord>> CLinuxIpHelper::ReadAdapters()
 {
     CNetlink netlink = TRY(CNetlink::Open(m_access.Kernel()));
     const auto links = TRY(netlink.DumpLinks());
-    const auto addresses = TRY(netlink.DumpAddresses());
+    auto addresses = TRY(netlink.DumpAddresses(AF_INET));
+    const auto addresses6 = TRY(netlink.DumpAddresses(AF_INET6));
+    addresses.insert(addresses.end(), addresses6.begin(), addresses6.end());
     const auto gateways = TRY(netlink.DumpDefaultGateways());
     return BuildAdapterRecords(links, addresses, gateways, *DhcpClients(), ReadClock());
 }

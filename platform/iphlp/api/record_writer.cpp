@@ -139,3 +139,37 @@ void WriteInterfaceTable(const std::vector<SInterfaceEntry>& entries, void* buff
         std::copy_n(entries[i].Name.begin(), n, map.Name);
     }
 }
+
+ULONG LinkInfoSize(const SAdapterRecord& adapter)
+{
+    const std::size_t size = offsetof(IP_ADAPTER_LINK_INFO, Address) +
+                             adapter.LinkInfo.Addresses.size() * sizeof(IP_ADAPTER_LINK_ADDRESS);
+    return std::max(size, sizeof(IP_ADAPTER_LINK_INFO));
+}
+
+void WriteLinkInfo(const SAdapterRecord& adapter, void* buffer)
+{
+    const SLinkInfoRecord& link = adapter.LinkInfo;
+    auto* info = new (buffer) IP_ADAPTER_LINK_INFO{};
+    info->Index = adapter.Index;
+    info->OperStatus = link.OperStatus;
+    info->AdminUp = link.AdminUp;
+    info->Carrier = link.Carrier;
+    info->Mtu = link.Mtu;
+    info->NumAddresses = static_cast<ULONG>(link.Addresses.size());
+    // The entries run past the declared one, as far as the size told the caller.
+    auto* entries = reinterpret_cast<IP_ADAPTER_LINK_ADDRESS*>(
+        static_cast<char*>(buffer) + offsetof(IP_ADAPTER_LINK_INFO, Address));
+    for (std::size_t i = 0; i < link.Addresses.size(); ++i)
+    {
+        const SLinkAddressRecord& address = link.Addresses[i];
+        IP_ADAPTER_LINK_ADDRESS& entry = *new (entries + i) IP_ADAPTER_LINK_ADDRESS{};
+        entry.Family = address.Family;
+        entry.PrefixLength = address.PrefixLength;
+        entry.Scope = address.Scope;
+        entry.Flags = address.Flags;
+        entry.ValidLifetime = address.ValidLifetime;
+        entry.PreferredLifetime = address.PreferredLifetime;
+        CopyText(entry.Address, address.Address);
+    }
+}

@@ -14,3 +14,6 @@ void WriteAdapterRecords(const std::vector<SAdapterRecord>& adapters, void* buff
 
 ULONG InterfaceTableSize(const std::vector<SInterfaceEntry>& entries);
 void WriteInterfaceTable(const std::vector<SInterfaceEntry>& entries, void* buffer);
+
+ULONG LinkInfoSize(const SAdapterRecord& adapter);
+void WriteLinkInfo(const SAdapterRecord& adapter, void* buffer);

@@ -116,6 +116,52 @@ constexpr UINT DHCP_CLIENT_NETWORKD = 4;
 // ERROR_NOT_FOUND when no adapter has the index.
 DWORD GetAdapterDhcpClient(DWORD Index, UINT* pClient);
 
+// A link's state, MTU and every address, IPv6 ones included: the records have no fields for
+// them, and a tool shows them beside the records.
+
+// A link's operational state (RFC 2863), as the kernel reports it.
+constexpr UINT IfOperStatusUp = 1;
+constexpr UINT IfOperStatusDown = 2;
+constexpr UINT IfOperStatusTesting = 3;
+constexpr UINT IfOperStatusUnknown = 4;
+constexpr UINT IfOperStatusDormant = 5;
+constexpr UINT IfOperStatusNotPresent = 6;
+constexpr UINT IfOperStatusLowerLayerDown = 7;
+
+constexpr DWORD ADDRESS_LIFETIME_INFINITE = 0xFFFFFFFFu;
+
+struct IP_ADAPTER_LINK_ADDRESS
+{
+    USHORT Family; // AF_INET or AF_INET6
+    BYTE PrefixLength;
+    BYTE Scope;              // the kernel's RT_SCOPE_*: 0 global, 200 site, 253 link, 254 host
+    DWORD Flags;             // the kernel's IFA_F_* (from IFA_FLAGS when present, else ifa_flags)
+    DWORD ValidLifetime;     // seconds left; ADDRESS_LIFETIME_INFINITE for none
+    DWORD PreferredLifetime; // the same
+    char Address[46];        // as inet_ntop writes it, NUL-terminated
+};
+
+struct IP_ADAPTER_LINK_INFO
+{
+    DWORD Index;
+    // IfOperStatus*, mapped from IFLA_OPERSTATE (IF_OPER_UNKNOWN -> IfOperStatusUnknown, ...)
+    UINT OperStatus;
+    BOOL AdminUp; // IFF_UP
+    BOOL Carrier; // IFF_LOWER_UP
+    DWORD Mtu;    // IFLA_MTU
+    ULONG NumAddresses;
+    // NumAddresses entries: IPv4 first, then IPv6, each in the kernel's order.
+    IP_ADAPTER_LINK_ADDRESS Address[1];
+};
+using PIP_ADAPTER_LINK_INFO = IP_ADAPTER_LINK_INFO*;
+
+// The state, MTU and every IPv4 and IPv6 address of the adapter with that index, as the last
+// GetAdaptersInfo of this thread gave it when that was within a moment, or read afresh.
+// Size query as GetInterfaceInfo: with a null buffer or one too small, ERROR_INSUFFICIENT_BUFFER
+// and *pOutBufLen the size needed (never less than sizeof(IP_ADAPTER_LINK_INFO)); ERROR_NOT_FOUND
+// when no adapter has the index; ERROR_INVALID_PARAMETER for a null pOutBufLen.
+DWORD GetAdapterLinkInfo(DWORD Index, PIP_ADAPTER_LINK_INFO pLinkInfo, PULONG pOutBufLen);
+
 // System message texts.
 constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x00000100;
 constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;

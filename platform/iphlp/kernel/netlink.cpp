@@ -128,6 +128,14 @@ std::optional<SNetlinkLink> ParseLink(const nlmsghdr* message)
             link.Address.assign(bytes, bytes + mnl_attr_get_payload_len(attribute));
             break;
         }
+        case IFLA_MTU:
+            if (mnl_attr_validate(attribute, MNL_TYPE_U32) >= 0)
+                link.Mtu = mnl_attr_get_u32(attribute);
+            break;
+        case IFLA_OPERSTATE:
+            if (mnl_attr_validate(attribute, MNL_TYPE_U8) >= 0)
+                link.OperState = mnl_attr_get_u8(attribute);
+            break;
         }
     }
     return link;
@@ -161,28 +169,39 @@ void AddHops(const nlattr* multipath, std::uint32_t priority,
     }
 }
 
-void ParseAddress(const nlmsghdr* message, std::vector<SNetlinkAddress>& addresses)
+// The addresses of one family; a kernel without that family answers a dump of it with the
+// others'.
+void ParseAddress(const nlmsghdr* message, int family, std::vector<SNetlinkAddress>& addresses)
 {
     if (message->nlmsg_type != RTM_NEWADDR || !HoldsHeader(message, sizeof(ifaddrmsg)))
         return;
     const auto* info = static_cast<const ifaddrmsg*>(mnl_nlmsg_get_payload(message));
-    if (info->ifa_family != AF_INET)
+    if (info->ifa_family != family || (family != AF_INET && family != AF_INET6))
         return;
+    const std::size_t length = family == AF_INET ? 4 : 16;
     SNetlinkAddress address;
     address.Index = static_cast<int>(info->ifa_index);
+    address.Family = family;
     address.PrefixLength = info->ifa_prefixlen;
+    address.Scope = info->ifa_scope;
+    address.Flags = info->ifa_flags;
     bool haveLocal = false, haveAddress = false;
     for (const nlattr* attribute : CAttributes(message, sizeof *info))
     {
         const auto type = mnl_attr_get_type(attribute);
         // On a point-to-point link IFA_ADDRESS is the peer; IFA_LOCAL is ours.
         if ((type == IFA_LOCAL || (type == IFA_ADDRESS && !haveLocal)) &&
-            mnl_attr_get_payload_len(attribute) == 4)
+            mnl_attr_get_payload_len(attribute) == length)
         {
-            address.Address = mnl_attr_get_u32(attribute);
+            if (family == AF_INET)
+                address.Address = mnl_attr_get_u32(attribute);
+            else
+                std::memcpy(address.Address6.data(), mnl_attr_get_payload(attribute), length);
             haveLocal = haveLocal || type == IFA_LOCAL;
             haveAddress = true;
         }
+        else if (type == IFA_FLAGS && mnl_attr_validate(attribute, MNL_TYPE_U32) >= 0)
+            address.Flags = mnl_attr_get_u32(attribute);
         else if (type == IFA_CACHEINFO &&
                  mnl_attr_get_payload_len(attribute) >= sizeof(ifa_cacheinfo))
         {
@@ -363,12 +382,14 @@ CResult<std::optional<SNetlinkLink>> CNetlink::GetLink(const std::string& name)
     return link;
 }
 
-CResult<std::vector<SNetlinkAddress>> CNetlink::DumpAddresses()
+CResult<std::vector<SNetlinkAddress>> CNetlink::DumpAddresses(int family)
 {
     ifaddrmsg header{};
-    header.ifa_family = AF_INET;
+    header.ifa_family = static_cast<std::uint8_t>(family);
     CRequest request(RTM_GETADDR, &header, sizeof header);
-    return DumpAll<SNetlinkAddress>(request.Header(), ParseAddress);
+    return DumpAll<SNetlinkAddress>(
+        request.Header(), [family](const nlmsghdr* message, std::vector<SNetlinkAddress>& into)
+        { ParseAddress(message, family, into); });
 }
 
 CResult<std::vector<SNetlinkGateway>> CNetlink::DumpDefaultGateways()
@@ -396,7 +417,8 @@ SNetlinkReply ParseNetlinkReply(std::span<const std::uint8_t> bytes)
         auto* into = static_cast<SNetlinkReply*>(data);
         if (auto link = ParseLink(message))
             into->Links.push_back(std::move(*link));
-        ParseAddress(message, into->Addresses);
+        ParseAddress(message, AF_INET, into->Addresses);
+        ParseAddress(message, AF_INET6, into->Addresses);
         ParseRoute(message, into->Gateways);
         return MNL_CB_OK;
     };

@@ -1,12 +1,14 @@
-// The kernel's view of links, IPv4 addresses and IPv4 default routes: one rtnetlink dump
-// each, in the kernel's order.
+// The kernel's view of links, IPv4 and IPv6 addresses and IPv4 default routes: one rtnetlink
+// dump each, in the kernel's order.
 #pragma once
 
 #include "system/result.h"
 #include "system/system_access.h"
 
 #include <linux/if_addr.h>
+#include <sys/socket.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,13 +25,19 @@ struct SNetlinkLink
     unsigned Flags = 0; // IFF_*
     std::string Name;
     std::vector<std::uint8_t> Address;
+    std::uint32_t Mtu = 0;                 // 0: the kernel gave none
+    std::optional<std::uint8_t> OperState; // IF_OPER_*
 };
 
 struct SNetlinkAddress
 {
     int Index = 0;
-    std::uint32_t Address = 0; // network order
+    int Family = AF_INET;
+    std::uint32_t Address = 0;               // AF_INET, network order
+    std::array<std::uint8_t, 16> Address6{}; // AF_INET6
     unsigned PrefixLength = 0;
+    unsigned Scope = 0;      // RT_SCOPE_*
+    std::uint32_t Flags = 0; // IFA_F_*: IFA_FLAGS where given, which holds those past 8 bits
     std::optional<ifa_cacheinfo> CacheInfo;
 };
 
@@ -62,7 +70,8 @@ public:
     CResult<std::vector<SNetlinkLink>> DumpLinks();
     // One link by name; nullopt when there is none of that name.
     CResult<std::optional<SNetlinkLink>> GetLink(const std::string& name);
-    CResult<std::vector<SNetlinkAddress>> DumpAddresses();
+    // The addresses of one family, AF_INET or AF_INET6.
+    CResult<std::vector<SNetlinkAddress>> DumpAddresses(int family = AF_INET);
     CResult<std::vector<SNetlinkGateway>> DumpDefaultGateways();
 
 private:

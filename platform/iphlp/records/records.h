@@ -26,6 +26,28 @@ struct SHostRecord
     UINT EnableDns = 0;
 };
 
+// One address as IP_ADAPTER_LINK_ADDRESS lays it out.
+struct SLinkAddressRecord
+{
+    USHORT Family = 0; // AF_INET or AF_INET6
+    BYTE PrefixLength = 0;
+    BYTE Scope = 0;  // RT_SCOPE_*
+    DWORD Flags = 0; // IFA_F_*
+    DWORD ValidLifetime = ADDRESS_LIFETIME_INFINITE;
+    DWORD PreferredLifetime = ADDRESS_LIFETIME_INFINITE;
+    std::string Address;
+};
+
+// What IP_ADAPTER_LINK_INFO holds but the index, which is the adapter's.
+struct SLinkInfoRecord
+{
+    UINT OperStatus = IfOperStatusUnknown;
+    BOOL AdminUp = FALSE;
+    BOOL Carrier = FALSE;
+    DWORD Mtu = 0;
+    std::vector<SLinkAddressRecord> Addresses; // IPv4 first, then IPv6
+};
+
 struct SAdapterRecord
 {
     std::string AdapterName;
@@ -45,6 +67,7 @@ struct SAdapterRecord
     TIME32 LeaseObtained = 0;
     TIME32 LeaseExpires = 0;
     UINT DhcpClient = DHCP_CLIENT_NONE; // not laid out: GetAdapterDhcpClient answers it
+    SLinkInfoRecord LinkInfo;           // not laid out: GetAdapterLinkInfo answers it
 };
 
 struct SInterfaceEntry
