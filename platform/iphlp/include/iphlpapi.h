@@ -4,6 +4,8 @@
 
 #include <wintypes.h>
 
+using USHORT = std::uint16_t; // only this layer's records have one
+
 constexpr int MAX_HOSTNAME_LEN = 128;
 constexpr int MAX_DOMAIN_NAME_LEN = 128;
 constexpr int MAX_SCOPE_ID_LEN = 256;
