@@ -13,12 +13,21 @@ enum class ECtlCommand
     Version,
 };
 
+enum class EJsonForm
+{
+    None,
+    Pretty,
+    Short,
+    Default, // --json alone: pretty on a terminal, one line otherwise
+};
+
 struct SCommandLine
 {
     ECtlCommand Command = ECtlCommand::Show;
-    bool Json = false;
+    EJsonForm Json = EJsonForm::None;
     bool All = false;
-    std::vector<std::string> Links;
+    bool AskPassword = true;
+    std::vector<std::string> Links; // names or interface indexes
 };
 
 struct SParsed

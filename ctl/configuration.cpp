@@ -1,6 +1,11 @@
 #include "configuration.h"
 
+#include "res/values/physical_address.h"
+
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 
@@ -29,20 +34,6 @@ template <std::size_t N> std::string Field(const char (&text)[N])
     return Field(text, N);
 }
 
-std::string PhysicalAddressText(const IP_ADAPTER_INFO& info)
-{
-    // A length beyond the field would read past it; show no more than the field holds.
-    const UINT length = std::min<UINT>(info.AddressLength, sizeof(info.Address));
-    std::string text;
-    for (UINT i = 0; i < length; ++i)
-    {
-        char pair[4];
-        std::snprintf(pair, sizeof pair, i ? "-%02X" : "%02X", info.Address[i]);
-        text += pair;
-    }
-    return text;
-}
-
 // The dialog's list box sorts its entries without regard to case; equal ones keep the order
 // they came in.
 bool SortsBefore(const SAdapterFacts& a, const SAdapterFacts& b)
@@ -57,19 +48,82 @@ bool SortsBefore(const SAdapterFacts& a, const SAdapterFacts& b)
         });
 }
 
+#ifndef QUORVELCTL_HELPER_ACTION
+#error "QUORVELCTL_HELPER_ACTION: the helper's polkit action, set by the build from its policy"
+#endif
+
 struct SClientRow
 {
     UINT Client;
     const char* Key;
     const char* Title;
+    const char* Action; // what polkit is asked when a user who is not root changes a lease
 };
 
 const SClientRow CLIENTS[] = {
-    {DHCP_CLIENT_DHCLIENT, "dhclient", "dhclient"},
-    {DHCP_CLIENT_DHCPCD, "dhcpcd", "dhcpcd"},
-    {DHCP_CLIENT_NETWORKMANAGER, "networkmanager", "NetworkManager"},
-    {DHCP_CLIENT_NETWORKD, "networkd", "systemd-networkd"},
+    {DHCP_CLIENT_DHCLIENT, "dhclient", "dhclient", QUORVELCTL_HELPER_ACTION},
+    {DHCP_CLIENT_DHCPCD, "dhcpcd", "dhcpcd", QUORVELCTL_HELPER_ACTION},
+    {DHCP_CLIENT_NETWORKMANAGER, "networkmanager", "NetworkManager",
+     "org.freedesktop.NetworkManager.network-control"},
+    {DHCP_CLIENT_NETWORKD, "networkd", "systemd-networkd", "org.freedesktop.network1.renew"},
 };
+
+const SClientRow* ClientRow(UINT client)
+{
+    for (const SClientRow& row : CLIENTS)
+        if (row.Client == client)
+            return &row;
+    return nullptr;
+}
+
+// The record writes "0.0.0.0" where a link has no address, gateway or server.
+std::string Address(const IP_ADDR_STRING& entry, bool mask = false)
+{
+    std::string text = Field(mask ? entry.IpMask.String : entry.IpAddress.String);
+    return text == "0.0.0.0" ? std::string() : text;
+}
+
+// The link's state, its MTU and every address; a link gone since the list was read keeps
+// none of them.
+DWORD ReadLinkFacts(SAdapterFacts& adapter)
+{
+    ULONG size = 0;
+    DWORD error = GetAdapterLinkInfo(adapter.Index, nullptr, &size);
+    if (error == ERROR_NOT_FOUND)
+        return NO_ERROR;
+    if (error != ERROR_INSUFFICIENT_BUFFER)
+        return error == NO_ERROR ? ERROR_GEN_FAILURE : error;
+    auto buffer = std::make_unique<std::byte[]>(size);
+    auto* info = reinterpret_cast<PIP_ADAPTER_LINK_INFO>(buffer.get());
+    error = GetAdapterLinkInfo(adapter.Index, info, &size);
+    if (error == ERROR_NOT_FOUND)
+        return NO_ERROR;
+    if (error != NO_ERROR)
+        return error;
+    adapter.LinkRead = true;
+    adapter.OperStatus = info->OperStatus;
+    adapter.AdminUp = info->AdminUp != FALSE;
+    adapter.Carrier = info->Carrier != FALSE;
+    adapter.Mtu = info->Mtu;
+    const auto* entries = reinterpret_cast<const IP_ADAPTER_LINK_ADDRESS*>(
+        buffer.get() + offsetof(IP_ADAPTER_LINK_INFO, Address));
+    for (ULONG i = 0; i < info->NumAddresses; ++i)
+    {
+        const IP_ADAPTER_LINK_ADDRESS& entry = entries[i];
+        SAddressFacts address;
+        address.Ipv6 = entry.Family == AF_INET6;
+        address.Address = Field(entry.Address);
+        address.PrefixLength = entry.PrefixLength;
+        address.Scope = entry.Scope;
+        address.Flags = entry.Flags;
+        if (entry.ValidLifetime != ADDRESS_LIFETIME_INFINITE)
+            address.ValidLifetime = entry.ValidLifetime;
+        if (entry.PreferredLifetime != ADDRESS_LIFETIME_INFINITE)
+            address.PreferredLifetime = entry.PreferredLifetime;
+        adapter.Addresses.push_back(std::move(address));
+    }
+    return NO_ERROR;
+}
 
 } // namespace
 
@@ -111,21 +165,26 @@ DWORD ReadAdapterFacts(std::vector<SAdapterFacts>& adapters)
         adapter.Type = info->Type;
         adapter.PhysicalAddress = PhysicalAddressText(*info);
         adapter.DhcpEnabled = info->DhcpEnabled != 0;
-        adapter.IpAddress = Field(info->IpAddressList.IpAddress.String);
-        adapter.SubnetMask = Field(info->IpAddressList.IpMask.String);
-        adapter.DefaultGateway = Field(info->GatewayList.IpAddress.String);
+        adapter.IpAddress = Address(info->IpAddressList);
+        if (!adapter.IpAddress.empty())
+            adapter.SubnetMask = Address(info->IpAddressList, true);
+        adapter.DefaultGateway = Address(info->GatewayList);
         if (adapter.DhcpEnabled)
         {
-            adapter.DhcpServer = Field(info->DhcpServer.IpAddress.String);
-            adapter.PrimaryWinsServer = Field(info->PrimaryWinsServer.IpAddress.String);
-            adapter.SecondaryWinsServer = Field(info->SecondaryWinsServer.IpAddress.String);
-            // Read as the dialog reads them: the time it was obtained signed, the expiry
-            // unsigned (an infinite lease is the field's last second).
+            adapter.DhcpServer = Address(info->DhcpServer);
+            adapter.PrimaryWinsServer = Address(info->PrimaryWinsServer);
+            adapter.SecondaryWinsServer = Address(info->SecondaryWinsServer);
+            // The layer writes 0 for both where the client holds no lease (a released
+            // adapter it still manages); the expiry is unsigned, an infinite lease its
+            // last second.
             const auto obtained = static_cast<std::int64_t>(info->LeaseObtained);
-            if (obtained >= 0)
+            const auto expires = static_cast<DWORD>(info->LeaseExpires);
+            if (obtained > 0)
                 adapter.LeaseObtained = obtained;
-            adapter.LeaseExpires =
-                static_cast<std::int64_t>(static_cast<DWORD>(info->LeaseExpires));
+            if (expires == LEASE_TIME_INFINITE)
+                adapter.LeaseInfinite = true;
+            else if (expires != 0)
+                adapter.LeaseExpires = expires;
         }
         adapters.push_back(std::move(adapter));
     }
@@ -137,6 +196,8 @@ DWORD ReadAdapterFacts(std::vector<SAdapterFacts>& adapters)
         if (error != NO_ERROR && error != ERROR_NOT_FOUND)
             return error;
         adapter.DhcpClient = client;
+        if (const DWORD linkError = ReadLinkFacts(adapter))
+            return linkError;
     }
     std::stable_sort(adapters.begin(), adapters.end(), SortsBefore);
     return NO_ERROR;
@@ -144,16 +205,18 @@ DWORD ReadAdapterFacts(std::vector<SAdapterFacts>& adapters)
 
 std::string DhcpClientKey(UINT client)
 {
-    for (const SClientRow& row : CLIENTS)
-        if (row.Client == client)
-            return row.Key;
-    return {};
+    const SClientRow* row = ClientRow(client);
+    return row ? row->Key : "";
 }
 
 std::string DhcpClientTitle(UINT client)
 {
-    for (const SClientRow& row : CLIENTS)
-        if (row.Client == client)
-            return row.Title;
-    return {};
+    const SClientRow* row = ClientRow(client);
+    return row ? row->Title : "";
+}
+
+std::string DhcpClientAction(UINT client)
+{
+    const SClientRow* row = ClientRow(client);
+    return row ? row->Action : QUORVELCTL_HELPER_ACTION;
 }

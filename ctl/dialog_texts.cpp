@@ -3,6 +3,7 @@
 #include "res/dialogs.h"
 #include "res/resource.h"
 #include "res/strings.h"
+#include "res/values/value_tables.h"
 
 #include <cstdio>
 #include <iterator>
@@ -10,27 +11,6 @@
 
 namespace
 {
-
-// The dialog maps the record's constants to its string ids in netcfg/HostInfo.cpp and
-// netcfg/AdapterList.cpp, inside the dialog class; these rows must say the same.
-struct SIdRow
-{
-    UINT Value;
-    UINT StringId;
-};
-
-const SIdRow NODE_TYPES[] = {
-    {BROADCAST_NODETYPE, IDS_NODE_BROADCAST},
-    {PEER_TO_PEER_NODETYPE, IDS_NODE_PEER_TO_PEER},
-    {MIXED_NODETYPE, IDS_NODE_MIXED},
-    {HYBRID_NODETYPE, IDS_NODE_HYBRID},
-};
-
-const SIdRow ADAPTER_TYPES[] = {
-    {MIB_IF_TYPE_ETHERNET, IDS_TYPE_ETHERNET}, {MIB_IF_TYPE_TOKENRING, IDS_TYPE_TOKEN_RING},
-    {MIB_IF_TYPE_FDDI, IDS_TYPE_FDDI},         {MIB_IF_TYPE_PPP, IDS_TYPE_PPP},
-    {MIB_IF_TYPE_LOOPBACK, IDS_TYPE_LOOPBACK}, {MIB_IF_TYPE_SLIP, IDS_TYPE_SLIP},
-};
 
 std::string LoadString(UINT id)
 {
@@ -92,20 +72,14 @@ std::string DialogGroupTitle(int controlId)
 
 std::string NodeTypeText(UINT nodeType)
 {
-    for (const SIdRow& row : NODE_TYPES)
-        if (row.Value == nodeType)
-            return LoadString(row.StringId);
-    // As the dialog shows a value it has no name for.
+    if (const SValueName* row = FindNodeType(nodeType))
+        return LoadString(row->StringId);
     char text[32];
-    std::snprintf(text, sizeof text, "Unknown (%u)", nodeType);
+    std::snprintf(text, sizeof text, UNKNOWN_NODE_TYPE_FORMAT, nodeType);
     return text;
 }
 
 std::string AdapterTypeText(UINT adapterType)
 {
-    UINT id = IDS_TYPE_OTHER;
-    for (const SIdRow& row : ADAPTER_TYPES)
-        if (row.Value == adapterType)
-            id = row.StringId;
-    return LoadString(id);
+    return LoadString(FindAdapterType(adapterType).StringId);
 }

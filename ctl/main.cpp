@@ -53,6 +53,7 @@ int main(int argc, char** argv)
     io.Out = WriteOut;
     io.Err = WriteErr;
     io.Colour = ColourWanted();
+    io.OutOnTerminal = ::isatty(STDOUT_FILENO);
     io.ProgressOnTerminal = ::isatty(STDERR_FILENO);
     io.ProgressAsksBelow = ::geteuid() != 0;
     // A user who can type is asked at the terminal when polkit wants a password; the agent
@@ -66,8 +67,11 @@ int main(int argc, char** argv)
         g_writeError = errno ? errno : EIO;
     if (g_writeError)
     {
-        WriteErr(std::string("quorvelctl: cannot write the output: ") +
-                 std::strerror(g_writeError) + "\n");
+        // A reader that went away (quorvelctl | head -c1) or no standard output at all is
+        // nothing to tell, as with ip and nmcli; a full disk is.
+        if (g_writeError != EPIPE && g_writeError != EBADF)
+            WriteErr(std::string("quorvelctl: cannot write the output: ") +
+                     std::strerror(g_writeError) + "\n");
         if (status == CTL_SUCCESS)
             status = CTL_FAILED;
     }

@@ -2,12 +2,18 @@
 
 #include "command_line.h"
 #include "configuration.h"
-#include "views.h"
+#include "json_view.h"
+#include "outside_text.h"
+#include "text_view.h"
 
 #include <iphlpapi.h>
 
 #include <algorithm>
+#include <charconv>
+#include <ctime>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #ifndef QUORVELCTL_VERSION
@@ -21,7 +27,17 @@ const std::string PROGRAM = "quorvelctl: ";
 
 void Say(const SCtlStreams& io, const std::string& line)
 {
-    io.Err(PROGRAM + Printable(line) + "\n");
+    io.Err(PROGRAM + TerminalSafe(line) + "\n");
+}
+
+std::int64_t Now(const SCtlStreams& io)
+{
+    return io.Now ? io.Now() : static_cast<std::int64_t>(std::time(nullptr));
+}
+
+bool Pretty(const SCommandLine& line, const SCtlStreams& io)
+{
+    return line.Json == EJsonForm::Pretty || (line.Json == EJsonForm::Default && io.OutOnTerminal);
 }
 
 std::string LinkNames(const std::vector<SAdapterFacts>& adapters)
@@ -32,45 +48,70 @@ std::string LinkNames(const std::vector<SAdapterFacts>& adapters)
     return names.empty() ? "none" : names;
 }
 
+std::optional<DWORD> IndexOf(const std::string& link)
+{
+    DWORD index = 0;
+    const auto [end, error] = std::from_chars(link.data(), link.data() + link.size(), index);
+    if (error != std::errc() || end != link.data() + link.size() || index == 0)
+        return std::nullopt;
+    return index;
+}
+
+// A link's name first; a number that names no link is an interface index.
+const SAdapterFacts* FindLink(const std::vector<SAdapterFacts>& adapters, const std::string& link)
+{
+    const auto byName = std::find_if(adapters.begin(), adapters.end(),
+                                     [&](const SAdapterFacts& a) { return a.Name == link; });
+    if (byName != adapters.end())
+        return &*byName;
+    const std::optional<DWORD> index = IndexOf(link);
+    const auto byIndex = std::find_if(adapters.begin(), adapters.end(), [&](const SAdapterFacts& a)
+                                      { return index && a.Index == *index; });
+    return byIndex != adapters.end() ? &*byIndex : nullptr;
+}
+
 // The adapters the links name, in the dialog's order; false (said) when one names none.
 bool Named(const std::vector<SAdapterFacts>& adapters, const std::vector<std::string>& links,
            std::vector<SAdapterFacts>& chosen, const SCtlStreams& io)
 {
-    std::vector<std::string> unknown;
+    std::set<DWORD> wanted;
+    std::string unknown;
+    std::size_t unknownCount = 0;
     for (const std::string& link : links)
-        if (std::none_of(adapters.begin(), adapters.end(),
-                         [&](const SAdapterFacts& adapter) { return adapter.Name == link; }))
-            unknown.push_back(link);
-    if (!unknown.empty())
+        if (const SAdapterFacts* adapter = FindLink(adapters, link))
+            wanted.insert(adapter->Index);
+        else
+        {
+            unknown += (unknown.empty() ? "'" : ", '") + link + "'";
+            ++unknownCount;
+        }
+    if (unknownCount)
     {
-        std::string list;
-        for (const std::string& link : unknown)
-            list += (list.empty() ? "'" : ", '") + link + "'";
-        Say(io, (unknown.size() == 1 ? "no link named " : "no links named ") + list +
+        Say(io, (unknownCount == 1 ? "no link named " : "no links named ") + unknown +
                     "; the links are: " + LinkNames(adapters));
         return false;
     }
-    const std::set<std::string> wanted(links.begin(), links.end());
     for (const SAdapterFacts& adapter : adapters)
-        if (wanted.count(adapter.Name))
+        if (wanted.count(adapter.Index))
             chosen.push_back(adapter);
     return true;
 }
 
-bool Print(const SCtlStreams& io, const std::string& text)
+bool ReadAdapters(std::vector<SAdapterFacts>& adapters, const SCtlStreams& io)
 {
-    return io.Out(text);
+    if (const DWORD error = ReadAdapterFacts(adapters))
+    {
+        Say(io, "cannot read the adapters: " + OneLineSystemText(error));
+        return false;
+    }
+    return true;
 }
 
 int Show(const SCommandLine& line, const SCtlStreams& io)
 {
-    std::vector<SAdapterFacts> adapters;
-    if (const DWORD error = ReadAdapterFacts(adapters))
-    {
-        Say(io, "cannot read the adapters: " + SystemErrorText(error));
+    std::vector<SAdapterFacts> adapters, chosen;
+    if (!ReadAdapters(adapters, io))
         return CTL_FAILED;
-    }
-    std::vector<SAdapterFacts> chosen;
     if (line.Links.empty())
         chosen = adapters;
     else if (!Named(adapters, line.Links, chosen, io))
@@ -79,27 +120,16 @@ int Show(const SCommandLine& line, const SCtlStreams& io)
     SHostFacts host;
     if (const DWORD error = ReadHostFacts(host))
     {
-        Say(io, "cannot read the host's configuration: " + SystemErrorText(error));
+        Say(io, "cannot read the host's configuration: " + OneLineSystemText(error));
         return CTL_FAILED;
     }
-    // Named links are looked at alone in text; the document always has its host.
-    const bool withHost = line.Json || line.Links.empty();
-    const std::string text =
-        line.Json ? JsonView(&host, chosen)
-                  : TextView(withHost ? &host : nullptr, chosen, SViewOptions{io.Colour});
-    Print(io, text);
+    if (line.Json != EJsonForm::None)
+        io.Out(JsonView({&host, chosen, nullptr}, Pretty(line, io)));
+    else
+        // Named links are looked at alone.
+        io.Out(TextView(line.Links.empty() ? &host : nullptr, chosen,
+                        SViewOptions{io.Colour, Now(io)}));
     return CTL_SUCCESS;
-}
-
-std::unique_ptr<std::byte[]> ReadInterfaceTable(DWORD& error)
-{
-    ULONG size = 0;
-    error = GetInterfaceInfo(nullptr, &size);
-    if (error != ERROR_INSUFFICIENT_BUFFER)
-        return nullptr;
-    auto table = std::make_unique<std::byte[]>(size);
-    error = GetInterfaceInfo(reinterpret_cast<PIP_INTERFACE_INFO>(table.get()), &size);
-    return error == NO_ERROR ? std::move(table) : nullptr;
 }
 
 class CProgress
@@ -109,7 +139,7 @@ public:
     {
         if (!m_io.ProgressOnTerminal)
             return;
-        m_io.Err(Printable(text) + (m_io.ProgressAsksBelow ? "\n" : ""));
+        m_io.Err(TerminalSafe(text) + (m_io.ProgressAsksBelow ? "\n" : ""));
     }
     ~CProgress()
     {
@@ -123,146 +153,160 @@ private:
     const SCtlStreams& m_io;
 };
 
-int Change(const SCommandLine& line, const SCtlStreams& io)
+class CInterfaceTable
 {
-    const bool renew = line.Command == ECtlCommand::Renew;
-    const char* const verb = renew ? "renew" : "release";
-    std::vector<SAdapterFacts> adapters;
-    if (const DWORD error = ReadAdapterFacts(adapters))
+public:
+    DWORD Read()
     {
-        Say(io, "cannot read the adapters: " + SystemErrorText(error));
-        return CTL_FAILED;
+        ULONG size = 0;
+        DWORD error = GetInterfaceInfo(nullptr, &size);
+        if (error != ERROR_INSUFFICIENT_BUFFER)
+            return error == NO_ERROR ? ERROR_GEN_FAILURE : error;
+        m_buffer = std::make_unique<std::byte[]>(size);
+        return GetInterfaceInfo(reinterpret_cast<PIP_INTERFACE_INFO>(m_buffer.get()), &size);
     }
-    std::vector<SAdapterFacts> chosen;
+
+    // Every entry of the adapter's index, as the dialog's buttons call them.
+    std::vector<PIP_ADAPTER_INDEX_MAP> EntriesOf(DWORD index) const
+    {
+        const auto* table = reinterpret_cast<const IP_INTERFACE_INFO*>(m_buffer.get());
+        auto* entries = reinterpret_cast<PIP_ADAPTER_INDEX_MAP>(
+            m_buffer.get() + offsetof(IP_INTERFACE_INFO, Adapter));
+        std::vector<PIP_ADAPTER_INDEX_MAP> found;
+        for (LONG i = 0; i < table->NumAdapters; ++i)
+            if (entries[i].Index == index)
+                found.push_back(&entries[i]);
+        return found;
+    }
+
+private:
+    std::unique_ptr<std::byte[]> m_buffer;
+};
+
+struct SChange
+{
+    bool Renew = false;
+    std::vector<SAdapterFacts> Chosen;
+    std::map<DWORD, SLinkResult> Results;
+    int Status = CTL_SUCCESS;
+};
+
+void Record(SChange& change, const SAdapterFacts& adapter, const SLinkResult& result,
+            const SCtlStreams& io)
+{
+    change.Results[adapter.Index] = result;
+    change.Status = CombinedStatus(change.Status, result);
+    if (!result.Ok && result.Error != "not_attempted")
+        Say(io, adapter.Name + ": " + result.Message);
+}
+
+// The adapters the command acts on: as the dialog's All, every adapter with DHCP enabled;
+// or those named, each of which must have DHCP (the dialog offers no button otherwise),
+// before anything is changed.
+int Choose(const SCommandLine& line, const std::vector<SAdapterFacts>& adapters, SChange& change,
+           const SCtlStreams& io)
+{
     if (line.All)
     {
-        // As the dialog's All: every adapter with DHCP enabled.
-        for (const SAdapterFacts& adapter : adapters)
-            if (adapter.DhcpEnabled)
-                chosen.push_back(adapter);
-        if (chosen.empty())
+        std::copy_if(adapters.begin(), adapters.end(), std::back_inserter(change.Chosen),
+                     [](const SAdapterFacts& adapter) { return adapter.DhcpEnabled; });
+        if (change.Chosen.empty())
         {
-            Say(io, std::string("no adapter has DHCP enabled: nothing to ") + verb);
-            return CTL_FAILED;
+            Say(io, std::string("no adapter has DHCP enabled: nothing to ") +
+                        (change.Renew ? "renew" : "release"));
+            return CTL_NOT_SUPPORTED;
         }
+        return CTL_SUCCESS;
     }
-    else
-    {
-        if (!Named(adapters, line.Links, chosen, io))
-            return CTL_USAGE;
-        // The dialog offers no Release or Renew for such an adapter; nothing is changed.
-        bool allDhcp = true;
-        for (const SAdapterFacts& adapter : chosen)
-            if (!adapter.DhcpEnabled)
-            {
-                Say(io, adapter.Name + ": DHCP is not enabled on this adapter");
-                allDhcp = false;
-            }
-        if (!allDhcp)
-            return CTL_FAILED;
-    }
+    if (!Named(adapters, line.Links, change.Chosen, io))
+        return CTL_USAGE;
+    const bool allDhcp =
+        std::all_of(change.Chosen.begin(), change.Chosen.end(),
+                    [](const SAdapterFacts& adapter) { return adapter.DhcpEnabled; });
+    if (!allDhcp)
+        for (const SAdapterFacts& adapter : change.Chosen)
+            Record(change, adapter, adapter.DhcpEnabled ? NotAttemptedResult() : NoDhcpResult(),
+                   io);
+    return CTL_SUCCESS;
+}
 
-    DWORD error = NO_ERROR;
-    const std::unique_ptr<std::byte[]> buffer = ReadInterfaceTable(error);
-    if (!buffer)
+SLinkResult Act(const SAdapterFacts& adapter, const CInterfaceTable& table, bool renew,
+                const SCtlStreams& io)
+{
+    const std::vector<PIP_ADAPTER_INDEX_MAP> entries = table.EntriesOf(adapter.Index);
+    if (entries.empty())
+        return LinkResult(ERROR_NOT_FOUND, adapter.DhcpClient);
+    SLinkResult result;
+    for (const PIP_ADAPTER_INDEX_MAP entry : entries)
     {
-        Say(io, "cannot read the interface table: " + SystemErrorText(error));
-        return CTL_FAILED;
+        const CProgress progress(io, (renew ? "Renewing " : "Releasing ") + adapter.Name + "...");
+        const DWORD error = renew ? IpRenewAddress(entry) : IpReleaseAddress(entry);
+        if (error != NO_ERROR && result.Ok)
+            result = LinkResult(error, adapter.DhcpClient);
     }
-    const auto* table = reinterpret_cast<PIP_INTERFACE_INFO>(buffer.get());
-    auto* const entries = reinterpret_cast<PIP_ADAPTER_INDEX_MAP>(
-        buffer.get() + offsetof(IP_INTERFACE_INFO, Adapter));
+    return result;
+}
 
-    if (io.BeforeActions)
-        io.BeforeActions();
-    int status = CTL_SUCCESS;
-    std::vector<std::string> changed;
-    for (const SAdapterFacts& adapter : chosen)
-    {
-        bool found = false, failed = false;
-        // Every entry of the adapter's index, as the dialog's buttons call them.
-        for (LONG i = 0; i < table->NumAdapters; ++i)
-        {
-            if (entries[i].Index != adapter.Index)
-                continue;
-            found = true;
-            DWORD result;
-            {
-                const CProgress progress(io, (renew ? "Renewing " : "Releasing ") + adapter.Name +
-                                                 "...");
-                result = renew ? IpRenewAddress(&entries[i]) : IpReleaseAddress(&entries[i]);
-            }
-            if (result != NO_ERROR)
-            {
-                Say(io, adapter.Name + ": " + SystemErrorText(result));
-                failed = true;
-            }
-        }
-        if (!found)
-        {
-            Say(io, adapter.Name + ": " + SystemErrorText(ERROR_NOT_FOUND));
-            failed = true;
-        }
-        if (failed)
-            status = CTL_FAILED;
-        else
-            changed.push_back(adapter.Name);
-    }
-
-    if (!line.Json && !renew)
-        return status;
-    // What the clients made of it: the new address after a renewal.
+// What the clients made of it: the chosen adapters read afresh (the new address after a
+// renewal), as a document with each one's result, or a line per renewed link.
+int Report(const SCommandLine& line, const SChange& change, const SCtlStreams& io)
+{
+    if (line.Json == EJsonForm::None && !change.Renew)
+        return change.Status;
     std::vector<SAdapterFacts> after, shown;
-    if (const DWORD readError = ReadAdapterFacts(after))
-    {
-        Say(io, "cannot read the adapters: " + SystemErrorText(readError));
-        return CTL_FAILED;
-    }
-    for (const SAdapterFacts& adapter : after)
-        if (std::any_of(chosen.begin(), chosen.end(),
-                        [&](const SAdapterFacts& c) { return c.Index == adapter.Index; }))
-            shown.push_back(adapter);
-    if (line.Json)
+    if (!ReadAdapters(after, io))
+        return std::max(change.Status, CTL_FAILED);
+    std::copy_if(after.begin(), after.end(), std::back_inserter(shown),
+                 [&](const SAdapterFacts& adapter) { return change.Results.count(adapter.Index); });
+    if (line.Json != EJsonForm::None)
     {
         SHostFacts host;
         const bool haveHost = ReadHostFacts(host) == NO_ERROR;
-        Print(io, JsonView(haveHost ? &host : nullptr, shown));
-        return status;
+        io.Out(JsonView({haveHost ? &host : nullptr, shown, &change.Results}, Pretty(line, io)));
+        return change.Status;
     }
     std::size_t width = 0;
     for (const SAdapterFacts& adapter : shown)
         width = std::max(width, adapter.Name.size());
     std::string text;
     for (const SAdapterFacts& adapter : shown)
-        if (std::find(changed.begin(), changed.end(), adapter.Name) != changed.end())
+        if (change.Results.at(adapter.Index).Ok)
         {
             std::string name = adapter.Name;
             name.resize(width + 2, ' ');
-            text += Printable(name + adapter.IpAddress) + "\n";
+            text += TerminalSafe(name + adapter.IpAddress) + "\n";
         }
-    Print(io, text);
-    return status;
+    io.Out(text);
+    return change.Status;
+}
+
+int Change(const SCommandLine& line, const SCtlStreams& io)
+{
+    SChange change;
+    change.Renew = line.Command == ECtlCommand::Renew;
+    std::vector<SAdapterFacts> adapters;
+    if (!ReadAdapters(adapters, io))
+        return CTL_FAILED;
+    if (const int status = Choose(line, adapters, change, io))
+        return status;
+    if (!change.Results.empty()) // a named link cannot be changed: nothing is
+        return Report(line, change, io);
+
+    CInterfaceTable table;
+    if (const DWORD error = table.Read())
+    {
+        Say(io, "cannot read the interface table: " + OneLineSystemText(error));
+        return CTL_FAILED;
+    }
+    if (line.AskPassword && io.BeforeActions)
+        io.BeforeActions();
+    SetLeaseChangeInteractive(line.AskPassword ? TRUE : FALSE);
+    for (const SAdapterFacts& adapter : change.Chosen)
+        Record(change, adapter, Act(adapter, table, change.Renew, io), io);
+    return Report(line, change, io);
 }
 
 } // namespace
-
-std::string SystemErrorText(unsigned long error)
-{
-    char* buffer = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(error), LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(&buffer), 0,
-        nullptr);
-    std::string text;
-    if (length != 0 && buffer)
-        text.assign(buffer, length);
-    if (buffer)
-        LocalFree(buffer);
-    // One line: the system's texts end with a line break.
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
-    return text.empty() ? "error " + std::to_string(error) : text;
-}
 
 int RunCtl(const std::vector<std::string>& arguments, const SCtlStreams& io)
 {
@@ -276,10 +320,10 @@ int RunCtl(const std::vector<std::string>& arguments, const SCtlStreams& io)
     switch (parsed.Line.Command)
     {
     case ECtlCommand::Help:
-        Print(io, USAGE);
+        io.Out(USAGE);
         return CTL_SUCCESS;
     case ECtlCommand::Version:
-        Print(io, std::string("quorvelctl ") + QUORVELCTL_VERSION + "\n");
+        io.Out(std::string("quorvelctl ") + QUORVELCTL_VERSION + "\n");
         return CTL_SUCCESS;
     case ECtlCommand::Show:
         return Show(parsed.Line, io);

@@ -2,44 +2,17 @@
 #include <algorithm>
 
 #include "netcfg/ErrorText.h"
+#include "res/values/physical_address.h"
+#include "res/values/value_tables.h"
 #include "ui/QuorvelDlg.h"
 
 namespace
 {
-const struct
-{
-    UINT nType;
-    UINT nIDString;
-} kAdapterTypeNames[] = {
-    {MIB_IF_TYPE_ETHERNET, IDS_TYPE_ETHERNET}, {MIB_IF_TYPE_TOKENRING, IDS_TYPE_TOKEN_RING},
-    {MIB_IF_TYPE_FDDI, IDS_TYPE_FDDI},         {MIB_IF_TYPE_PPP, IDS_TYPE_PPP},
-    {MIB_IF_TYPE_LOOPBACK, IDS_TYPE_LOOPBACK}, {MIB_IF_TYPE_SLIP, IDS_TYPE_SLIP},
-};
-
 CString AdapterTypeName(UINT nType)
 {
-    UINT nID = IDS_TYPE_OTHER;
-    for (const auto& row : kAdapterTypeNames)
-        if (row.nType == nType)
-            nID = row.nIDString;
     CString strName;
-    strName.LoadString(nID);
+    strName.LoadString(FindAdapterType(nType).StringId);
     return strName;
-}
-
-CString PhysicalAddressText(const IP_ADAPTER_INFO& info)
-{
-    // A length beyond the field would read past it; show no more than the field holds.
-    const UINT nLength = std::min<UINT>(info.AddressLength, sizeof(info.Address));
-    CString strAddress, strByte;
-    for (UINT i = 0; i < nLength; i++)
-    {
-        if (i > 0)
-            strAddress += "-";
-        strByte.Format("%02X", info.Address[i]);
-        strAddress += strByte;
-    }
-    return strAddress;
 }
 
 CString LeaseText(__int64 nTime)
@@ -104,7 +77,7 @@ void CQuorvelDlg::OnAdapterSelChange()
     }
 
     const bool bDhcp = pAdapter->DhcpEnabled != 0;
-    m_stPhysicalAddress.SetWindowText(PhysicalAddressText(*pAdapter));
+    m_stPhysicalAddress.SetWindowText(PhysicalAddressText(*pAdapter).c_str());
     m_stIpAddress.SetWindowText(pAdapter->IpAddressList.IpAddress.String);
     m_stSubnetMask.SetWindowText(pAdapter->IpAddressList.IpMask.String);
     m_stDefaultGateway.SetWindowText(pAdapter->GatewayList.IpAddress.String);

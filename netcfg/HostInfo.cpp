@@ -2,34 +2,18 @@
 #include <memory>
 
 #include "netcfg/ErrorText.h"
+#include "res/values/value_tables.h"
 #include "ui/QuorvelDlg.h"
 
 namespace
 {
-const struct
-{
-    UINT nNodeType;
-    UINT nIDString;
-} kNodeTypeNames[] = {
-    {BROADCAST_NODETYPE, IDS_NODE_BROADCAST},
-    {PEER_TO_PEER_NODETYPE, IDS_NODE_PEER_TO_PEER},
-    {MIXED_NODETYPE, IDS_NODE_MIXED},
-    {HYBRID_NODETYPE, IDS_NODE_HYBRID},
-};
-
 CString NodeTypeName(UINT nNodeType)
 {
     CString strName;
-    for (const auto& row : kNodeTypeNames)
-    {
-        if (row.nNodeType == nNodeType)
-        {
-            strName.LoadString(row.nIDString);
-            return strName;
-        }
-    }
-    // No name exists for other values; show the number rather than nothing.
-    strName.Format("Unknown (%u)", nNodeType);
+    if (const SValueName* pName = FindNodeType(nNodeType))
+        strName.LoadString(pName->StringId);
+    else
+        strName.Format(UNKNOWN_NODE_TYPE_FORMAT, nNodeType);
     return strName;
 }
 } // namespace

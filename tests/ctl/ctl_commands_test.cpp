@@ -2,8 +2,10 @@
 // status and message of every kind of bad input.
 #include "command_line.h"
 #include "ctl_support.h"
+#include "system/interaction.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace
 {
@@ -23,33 +25,46 @@ std::string SystemText(DWORD error)
 
 TEST(CtlCommandLine, EveryFormItTakes)
 {
+    using J = EJsonForm;
     const struct
     {
         std::vector<std::string> Arguments;
         ECtlCommand Command;
-        bool Json, All;
+        EJsonForm Json;
+        bool All;
         std::vector<std::string> Links;
+        bool AskPassword = true;
     } rows[] = {
-        {{}, ECtlCommand::Show, false, false, {}},
-        {{"show"}, ECtlCommand::Show, false, false, {}},
-        {{"eth0", "wlan0"}, ECtlCommand::Show, false, false, {"eth0", "wlan0"}},
-        {{"--json", "show", "eth0"}, ECtlCommand::Show, true, false, {"eth0"}},
-        {{"show", "-j"}, ECtlCommand::Show, true, false, {}},
-        {{"show", "show"}, ECtlCommand::Show, false, false, {"show"}},
-        {{"eth0", "renew"}, ECtlCommand::Show, false, false, {"eth0", "renew"}},
-        {{"--", "release"}, ECtlCommand::Show, false, false, {"release"}},
-        {{"--", "-r"}, ECtlCommand::Show, false, false, {"-r"}},
-        {{"release", "--all"}, ECtlCommand::Release, false, true, {}},
-        {{"--all", "renew"}, ECtlCommand::Renew, false, true, {}},
+        {{}, ECtlCommand::Show, J::None, false, {}},
+        {{"show"}, ECtlCommand::Show, J::None, false, {}},
+        {{"eth0", "wlan0"}, ECtlCommand::Show, J::None, false, {"eth0", "wlan0"}},
+        {{"--json", "show", "eth0"}, ECtlCommand::Show, J::Default, false, {"eth0"}},
+        {{"show", "-j"}, ECtlCommand::Show, J::Default, false, {}},
+        {{"--json=pretty", "3"}, ECtlCommand::Show, J::Pretty, false, {"3"}},
+        {{"show", "--json=short"}, ECtlCommand::Show, J::Short, false, {}},
+        {{"--js=short"}, ECtlCommand::Show, J::Short, false, {}}, // getopt's unique prefix
+        {{"show", "show"}, ECtlCommand::Show, J::None, false, {"show"}},
+        {{"eth0", "renew"}, ECtlCommand::Show, J::None, false, {"eth0", "renew"}},
+        {{"--", "release"}, ECtlCommand::Show, J::None, false, {"release"}},
+        {{"--", "-r"}, ECtlCommand::Show, J::None, false, {"-r"}},
+        {{"release", "--all"}, ECtlCommand::Release, J::None, true, {}},
+        {{"--all", "renew"}, ECtlCommand::Renew, J::None, true, {}},
+        {{"renew", "--no-ask-password", "eth0"},
+         ECtlCommand::Renew,
+         J::None,
+         false,
+         {"eth0"},
+         false},
         {{"renew", "--json", "eth0", "--", "-r", "--all"},
          ECtlCommand::Renew,
-         true,
+         J::Default,
          false,
          {"eth0", "-r", "--all"}},
-        {{"release", "--", "--"}, ECtlCommand::Release, false, false, {"--"}},
-        {{"--help"}, ECtlCommand::Help, false, false, {}},
-        {{"release", "eth0", "-h"}, ECtlCommand::Help, false, false, {}},
-        {{"--version"}, ECtlCommand::Version, false, false, {}},
+        {{"release", "--", "--"}, ECtlCommand::Release, J::None, false, {"--"}},
+        {{"--help"}, ECtlCommand::Help, J::None, false, {}},
+        {{"-jh"}, ECtlCommand::Help, J::None, false, {}},
+        {{"release", "eth0", "-h"}, ECtlCommand::Help, J::None, false, {}},
+        {{"--version"}, ECtlCommand::Version, J::None, false, {}},
     };
     for (const auto& row : rows)
     {
@@ -62,6 +77,7 @@ TEST(CtlCommandLine, EveryFormItTakes)
         EXPECT_EQ(parsed.Line.Json, row.Json);
         EXPECT_EQ(parsed.Line.All, row.All);
         EXPECT_EQ(parsed.Line.Links, row.Links);
+        EXPECT_EQ(parsed.Line.AskPassword, row.AskPassword);
     }
 }
 
@@ -102,16 +118,18 @@ TEST_F(CtlCommands, BadInputChangesNothingAndSaysWhy)
          "no links named 'eth9', 'lo'; the links are: eth0, eth1, wlan0\n"},
         {{"renew", ""}, CTL_USAGE, "an empty link name"},
         {{"show", ""}, CTL_USAGE, "an empty link name"},
-        {{"release", "-r"}, CTL_USAGE, "unknown option '-r'"},
-        {{"-r"}, CTL_USAGE, "unknown option '-r'"},
-        {{"--help", "--bogus"}, CTL_USAGE, "unknown option '--bogus'"},
+        {{"release", "-r"}, CTL_USAGE, "invalid option -- 'r'"},
+        {{"-r"}, CTL_USAGE, "invalid option -- 'r'"},
+        {{"--help", "--bogus"}, CTL_USAGE, "unrecognized option '--bogus'"},
+        {{"--json=wide"}, CTL_USAGE, "invalid argument 'wide' for '--json' (valid: pretty, short)"},
+        {{"release", "--all=yes"}, CTL_USAGE, "option '--all' doesn't allow an argument"},
         {{"release", "--", "-r"}, CTL_USAGE, "no link named '-r'"},
         {{"release"}, CTL_USAGE, "name the links to change, or give --all"},
         {{"renew", "--all", "eth0"}, CTL_USAGE, "not both"},
         {{"show", "--all"}, CTL_USAGE, "--all goes with release or renew"},
         {{"--all"}, CTL_USAGE, "--all goes with release or renew"},
-        {{"release", "eth1"}, CTL_FAILED, "eth1: DHCP is not enabled on this adapter\n"},
-        {{"renew", "eth0", "eth1"}, CTL_FAILED, "eth1: DHCP is not enabled on this adapter\n"},
+        {{"release", "eth1"}, CTL_NOT_SUPPORTED, "eth1: DHCP is not enabled on this adapter\n"},
+        {{"renew", "eth0", "3"}, CTL_NOT_SUPPORTED, "eth1: DHCP is not enabled on this adapter\n"},
     };
     for (const auto& row : rows)
     {
@@ -132,13 +150,13 @@ TEST_F(CtlCommands, AllOnAHostWithoutDhcpChangesNothing)
     for (const char* command : {"release", "renew"})
     {
         const SCtlRun run = RunWith({command, "--all"});
-        EXPECT_EQ(run.Status, CTL_FAILED);
+        EXPECT_EQ(run.Status, CTL_NOT_SUPPORTED);
         EXPECT_EQ(run.Err, std::string("quorvelctl: no adapter has DHCP enabled: nothing to ") +
                                command + "\n");
     }
     m_fake.Adapters.clear();
     m_fake.Interfaces.clear();
-    EXPECT_EQ(RunWith({"renew", "--all"}).Status, CTL_FAILED);
+    EXPECT_EQ(RunWith({"renew", "--all"}).Status, CTL_NOT_SUPPORTED);
     const SCtlRun named = RunWith({"renew", "eth0"});
     EXPECT_EQ(named.Status, CTL_USAGE);
     EXPECT_NE(named.Err.find("the links are: none"), std::string::npos);
@@ -156,6 +174,7 @@ TEST_F(CtlCommands, ReleaseAndRenewCallEveryEntryOfTheLinksAsTheDialogsButtons)
         std::vector<std::pair<ULONG, EIpHelperCall>> Changes;
     } rows[] = {
         {{"release", "wlan0"}, {{4, Call::IpReleaseAddress}}},
+        {{"release", "4", "wlan0"}, {{4, Call::IpReleaseAddress}}}, // an index names it too
         {{"renew", "eth0"}, {{2, Call::IpRenewAddress}, {2, Call::IpRenewAddress}}},
         {{"release", "wlan0", "eth0"},
          {{2, Call::IpReleaseAddress}, {2, Call::IpReleaseAddress}, {4, Call::IpReleaseAddress}}},
@@ -198,13 +217,16 @@ TEST_F(CtlCommands, RenewPrintsTheNewAddressReleasePrintsNothing)
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, "");
 
-    // The document of the links it changed, as show --json has them.
+    // The document of the links it changed, as show --json has them, with their results.
     run = RunWith({"--json", "release", "wlan0"});
     EXPECT_EQ(run.Status, CTL_SUCCESS);
-    EXPECT_NE(run.Out.find("{\"host\":{\"host_name\":\"desk\""), std::string::npos) << run.Out;
-    EXPECT_NE(run.Out.find("\"name\":\"wlan0\",\"index\":4"), std::string::npos);
-    EXPECT_NE(run.Out.find("\"ip_address\":\"0.0.0.0\""), std::string::npos);
-    EXPECT_EQ(run.Out.find("eth0"), std::string::npos);
+    const auto document = nlohmann::json::parse(run.Out);
+    EXPECT_EQ(document["host"]["host_name"], "desk");
+    ASSERT_EQ(document["adapters"].size(), 1u);
+    EXPECT_EQ(document["adapters"][0]["name"], "wlan0");
+    EXPECT_TRUE(document["adapters"][0]["ip_address"].is_null());
+    EXPECT_EQ(document["adapters"][0]["result"],
+              nlohmann::json::parse(R"({"ok":true,"error":null,"message":null})"));
 }
 
 TEST_F(CtlCommands, EveryFailureIsOneLineWithTheLinkAndTheSystemsReason)
@@ -217,11 +239,56 @@ TEST_F(CtlCommands, EveryFailureIsOneLineWithTheLinkAndTheSystemsReason)
     EXPECT_EQ(run.Out, "wlan0  192.168.1.6\n");
     EXPECT_EQ(Changes().size(), 2u);
 
+    // A refusal names the polkit action a user who is not root is authorised by.
     m_fake.FailCall(EIpHelperCall::IpReleaseAddress, 0, ERROR_ACCESS_DENIED);
-    run = RunWith({"release", "eth0", "wlan0"});
-    EXPECT_EQ(run.Status, CTL_FAILED);
-    EXPECT_EQ(run.Err, "quorvelctl: eth0: " + SystemText(ERROR_ACCESS_DENIED) +
-                           "\nquorvelctl: wlan0: " + SystemText(ERROR_ACCESS_DENIED) + "\n");
+    run = RunWith({"release", "eth0"});
+    EXPECT_EQ(run.Status, CTL_NOT_AUTHORISED);
+    EXPECT_EQ(run.Err, "quorvelctl: eth0: not authorised: polkit did not allow "
+                       "org.example.quorvel.dhcp (refused, the password was not given, or no "
+                       "agent could ask)\n");
+}
+
+// Several links failing differently: the highest status wins, and the document says which
+// link failed and why.
+TEST_F(CtlCommands, StatusOfEachCauseAndTheHighestOfSeveral)
+{
+    const struct
+    {
+        DWORD Eth0, Wlan0;
+        int Status;
+        const char *Eth0Key, *Wlan0Key;
+    } rows[] = {
+        {ERROR_TIMEOUT, NO_ERROR, CTL_FAILED, "timed_out", nullptr},
+        {ERROR_NOT_SUPPORTED, NO_ERROR, CTL_NOT_SUPPORTED, "not_supported", nullptr},
+        {ERROR_NOT_SUPPORTED, ERROR_ACCESS_DENIED, CTL_NOT_AUTHORISED, "not_supported",
+         "not_authorised"},
+        {ERROR_ACCESS_DENIED, ERROR_TIMEOUT, CTL_NOT_AUTHORISED, "not_authorised", "timed_out"},
+        {ERROR_SERVICE_NOT_ACTIVE, ERROR_GEN_FAILURE, CTL_FAILED, "service_failed", "failed"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.Status);
+        CFakeIpHelper fake;
+        fake.Adapters = m_fake.Adapters;
+        fake.Interfaces = m_fake.Interfaces;
+        // In the dialog's order: eth0's renewal first.
+        if (row.Eth0 != NO_ERROR)
+            fake.FailCall(EIpHelperCall::IpRenewAddress, 1, row.Eth0);
+        if (row.Wlan0 != NO_ERROR)
+            fake.FailCall(EIpHelperCall::IpRenewAddress, 2, row.Wlan0);
+        const CIpHelperBackendGuard guard(fake);
+        const SCtlRun run = RunWith({"--json=short", "renew", "eth0", "wlan0"});
+        EXPECT_EQ(run.Status, row.Status) << run.Err;
+        const auto document = nlohmann::json::parse(run.Out);
+        ASSERT_EQ(document["adapters"].size(), 2u);
+        for (const auto& [index, key] : {std::pair{0, row.Eth0Key}, std::pair{1, row.Wlan0Key}})
+        {
+            const auto& result = document["adapters"][index]["result"];
+            EXPECT_EQ(result["ok"], key == nullptr);
+            EXPECT_EQ(result["error"], key ? nlohmann::json(key) : nlohmann::json());
+            EXPECT_EQ(result["message"].is_string(), key != nullptr);
+        }
+    }
 }
 
 TEST_F(CtlCommands, UnreadableTablesAreFailuresWithTheSystemsReason)
@@ -291,8 +358,12 @@ TEST_F(CtlCommands, AgentStartsOnceBeforeTheFirstChangeOnly)
         std::vector<std::string> Arguments;
         int Starts;
     } rows[] = {
-        {{"release", "eth0", "wlan0"}, 1}, {{"renew", "--all"}, 1}, {{"show"}, 0},
-        {{"release", "eth9"}, 0},          {{"renew", "eth1"}, 0},
+        {{"release", "eth0", "wlan0"}, 1},
+        {{"renew", "--all"}, 1},
+        {{"show"}, 0},
+        {{"release", "eth9"}, 0},
+        {{"renew", "eth1"}, 0},
+        {{"renew", "--no-ask-password", "eth0"}, 0},
     };
     for (const auto& row : rows)
     {
@@ -306,8 +377,14 @@ TEST_F(CtlCommands, AgentStartsOnceBeforeTheFirstChangeOnly)
             ++starts;
             changesAtStart = m_fake.Changes().size();
         };
+        // Without an agent the layer must not ask either (pkexec's own, the desktop's).
+        std::vector<bool> mayAsk;
+        m_fake.OnChange = [&](const CFakeIpHelper::SChange&)
+        { mayAsk.push_back(AuthenticationMayAsk()); };
         RunWith(row.Arguments, io);
         EXPECT_EQ(starts, row.Starts);
+        for (const bool asked : mayAsk)
+            EXPECT_EQ(asked, row.Starts == 1);
         if (starts)
         {
             EXPECT_EQ(changesAtStart, changesBefore);

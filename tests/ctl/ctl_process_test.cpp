@@ -51,7 +51,9 @@ SProcessRun RunProgram(const std::vector<std::string>& arguments, int out)
     return run;
 }
 
-TEST(CtlProcess, AReaderThatWentAwayIsAFailureNotADeath)
+// As ip and nmcli: a reader that went away (quorvelctl | head -c1) or a closed standard
+// output is status 1 without a word; a device that is full is said.
+TEST(CtlProcess, AReaderThatWentAwayIsAQuietFailureNotADeath)
 {
     int pipe[2];
     ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
@@ -60,16 +62,20 @@ TEST(CtlProcess, AReaderThatWentAwayIsAFailureNotADeath)
     {
         const SProcessRun run = RunProgram({argument}, pipe[1]);
         EXPECT_EQ(run.Status, 1) << argument;
-        EXPECT_EQ(run.Err, "quorvelctl: cannot write the output: Broken pipe\n");
+        EXPECT_EQ(run.Err, "");
     }
     ::close(pipe[1]);
-}
 
-TEST(CtlProcess, AClosedStandardOutputIsAFailure)
-{
-    const SProcessRun run = RunProgram({"--version"}, -1);
+    SProcessRun run = RunProgram({"--version"}, -1);
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "quorvelctl: cannot write the output: Bad file descriptor\n");
+    EXPECT_EQ(run.Err, "");
+
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    run = RunProgram({"--help"}, full);
+    ::close(full);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "quorvelctl: cannot write the output: No space left on device\n");
 }
 
 TEST(CtlProcess, UsageErrorsSayTheirStatusWithoutOutput)
@@ -78,7 +84,7 @@ TEST(CtlProcess, UsageErrorsSayTheirStatusWithoutOutput)
     const SProcessRun run = RunProgram({"release", "-x"}, null);
     ::close(null);
     EXPECT_EQ(run.Status, 2);
-    EXPECT_EQ(run.Err, "quorvelctl: unknown option '-x' (a link whose name begins with '-' "
+    EXPECT_EQ(run.Err, "quorvelctl: invalid option -- 'x' (a link whose name begins with '-' "
                        "follows '--')\nTry 'quorvelctl --help'.\n");
 }
 

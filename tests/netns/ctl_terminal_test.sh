@@ -5,8 +5,8 @@
 #   vc1  dhcpcd, through pkexec and the helper   release, then renew
 #   vc3  systemd-networkd, which asks polkit      renew
 #   vc4  NetworkManager, which asks polkit        release, then renew
-# Each exits 0, a renewal prints the new address. A wrong password: exit 1 with the reason,
-# nothing changed. The client host's /etc is a private overlay: nobody's password is set
+# Each exits 0, a renewal prints the new address. A wrong password: exit 4 (not authorised)
+# with the reason, nothing changed. --no-ask-password: exit 4 at once, never asked. The client host's /etc is a private overlay: nobody's password is set
 # there alone.
 # usage: ctl_terminal_test.sh PATH_TO_QUORVELCTL PATH_TO_HELPER NM_CACHE
 set -euo pipefail
@@ -45,7 +45,8 @@ polkit_start 'polkit.addRule(function(action, subject) {
 	"$QV_NM_ROOT/usr/share/polkit-1/actions/org.freedesktop.NetworkManager.policy"
 
 # Runs quorvelctl as nobody with a pty as its terminal, types PASSWORD when asked for one;
-# the transcript goes to $QV_RUN/NAME.tty, the status to $rc.
+# the transcript goes to $QV_RUN/NAME.tty, the status to $rc (99: never asked) unless
+# QV_NEVER_ASKED is set, when being asked is the failure.
 on_terminal() { # NAME PASSWORD ARG...
 	local name=$1 password=$2
 	shift 2
@@ -82,6 +83,8 @@ on_terminal() { # NAME PASSWORD ARG...
 		# As a user reads it: without the agent's colours and the terminal's carriage returns.
 		text = re.sub(r"\x1b\[[0-9;]*m|\r", "", seen.decode(errors="replace"))
 		sys.stdout.write(text)
+		if os.environ.get("QV_NEVER_ASKED"):
+		    sys.exit(98 if asked else os.waitstatus_to_exitcode(status))
 		sys.exit(os.waitstatus_to_exitcode(status) if asked else 99)
 	PY
 }
@@ -120,7 +123,7 @@ echo "== a wrong password: refused with the reason, nothing changed"
 before=$(qv_client_addr vc1)
 leases=$(grep -c DHCP "$QV_RUN/server.1.log")
 on_terminal wrong not-the-password release vc1
-[ $rc = 1 ] || fail "a wrong password: exit $rc, not 1:
+[ $rc = 4 ] || fail "a wrong password: exit $rc, not 4:
 $(transcript wrong)"
 grep -q '^quorvelctl: vc1: .' "$QV_RUN/wrong.tty" || fail "a wrong password: no reason:
 $(transcript wrong)"
@@ -128,4 +131,15 @@ $(transcript wrong)"
 [ "$(grep -c DHCP "$QV_RUN/server.1.log")" = "$leases" ] || fail "a wrong password reached the server"
 echo "ok: refused:"
 transcript wrong
+
+echo "== --no-ask-password on a terminal: refused at once, never asked"
+for row in "1 dhcpcd" "3 networkd" "4 networkmanager"; do
+	read -r n client <<<"$row"
+	before=$(qv_client_addr "vc$n")
+	QV_NEVER_ASKED=1 on_terminal "never.$n" "$PASSWORD" --no-ask-password renew "vc$n"
+	[ $rc = 4 ] || fail "renew --no-ask-password vc$n ($client): exit $rc, not 4 (98: asked):
+$(transcript "never.$n")"
+	[ "$(qv_client_addr "vc$n")" = "$before" ] || fail "--no-ask-password changed vc$n ($client)"
+	echo "ok: vc$n ($client) refused without asking: $(cat "$QV_RUN/never.$n.tty")"
+done
 echo "ctl_terminal_test: all checks passed"

@@ -176,3 +176,8 @@ using HLOCAL = void*;
 DWORD FormatMessageA(DWORD dwFlags, const void* lpSource, DWORD dwMessageId, DWORD dwLanguageId,
                      LPSTR lpBuffer, DWORD nSize, void* Arguments);
 HLOCAL LocalFree(HLOCAL hMem);
+
+// Whether IpReleaseAddress and IpRenewAddress may ask the user to authenticate where the
+// change needs it (TRUE unless turned off). With FALSE nothing ever prompts, the desktop's
+// agent included, and such a change fails with ERROR_ACCESS_DENIED.
+void SetLeaseChangeInteractive(BOOL bInteractive);

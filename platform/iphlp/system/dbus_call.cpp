@@ -2,6 +2,7 @@
 #include "system/dbus_connection.h"
 #include "system/dbus_objects.h"
 #include "system/dbus_values.h"
+#include "system/interaction.h"
 #include "system/wait_loop.h"
 
 #include <chrono>
@@ -84,8 +85,8 @@ public:
             return Result::Failure(ERROR_TIMEOUT);
         QDBusMessage message = call;
         message.setAutoStartService(false);
-        // Polkit may ask the desktop user before the daemon answers.
-        message.setInteractiveAuthorizationAllowed(true);
+        // Polkit may ask the desktop user before the daemon answers, unless asking is off.
+        message.setInteractiveAuthorizationAllowed(AuthenticationMayAsk());
         // Reads and actions alike wait in the wait loop: a read's reply ends the wait the
         // moment it comes; an action's may wait on polkit asking for a password while the
         // window keeps painting.

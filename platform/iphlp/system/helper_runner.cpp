@@ -1,7 +1,11 @@
 #include "system/helper_runner.h"
 #include "system/client_limits.h"
+#include "system/interaction.h"
+
+#include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #if !defined(IPHLP_HELPER) || (defined(IPHLP_TEST_OVERRIDES) && !defined(IPHLP_HELPER_ENV))
 #error "IPHLP_HELPER, IPHLP_HELPER_ENV: the helper's path and its override, set by the build"
@@ -11,6 +15,38 @@ namespace
 {
 
 constexpr const char* PKEXEC = "/usr/bin/pkexec";
+constexpr const char* PKCHECK = "/usr/bin/pkcheck";
+#ifndef IPHLP_HELPER_ACTION
+#error "IPHLP_HELPER_ACTION: the helper's polkit action, set by the build from its policy"
+#endif
+
+// "PID,START_TIME": polkit names a process by both, so that a process given our pid later is
+// never taken for us.
+std::string ThisProcess()
+{
+    std::ifstream stat("/proc/self/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::string pid = std::to_string(::getpid());
+    // The start time is the 20th field after the command's closing parenthesis.
+    std::size_t at = line.rfind(')');
+    for (int field = 0; at != std::string::npos && field < 20; ++field)
+        at = line.find(' ', at + 1);
+    if (at == std::string::npos)
+        return pid;
+    const std::size_t end = line.find(' ', at + 1);
+    return pid + "," + line.substr(at + 1, end - at - 1);
+}
+
+// Without user interaction polkit answers at once: authorised (0), or a password or refusal
+// (anything else). pkexec itself always allows interaction, so the desktop's agent would ask.
+bool AuthorisedWithoutAsking()
+{
+    const SProgramRun run =
+        RunProgram({PKCHECK, "--action-id", IPHLP_HELPER_ACTION, "--process", ThisProcess()},
+                   AUTHORISATION_LIMIT);
+    return run.Started && run.ExitCode == 0;
+}
 
 // pkexec's own answers: the user dismissed the authentication, or was not authorised (also
 // when pkexec or the helper cannot be run at all).
@@ -44,6 +80,8 @@ class CPkexecHelper : public CHelperRunner
 public:
     DWORD Run(const std::vector<std::string>& arguments) override
     {
+        if (!AuthenticationMayAsk() && !AuthorisedWithoutAsking())
+            return ERROR_ACCESS_DENIED;
         // pkexec keeps our environment for the authentication agent it may start.
         const SProgramRun run = RunProgram(PkexecHelperCommand(arguments), AUTHORISATION_LIMIT,
                                            EEnvironment::Inherited);
@@ -70,7 +108,11 @@ std::string DhcpHelperPath()
 
 std::vector<std::string> PkexecHelperCommand(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> command = {PKEXEC, DhcpHelperPath()};
+    std::vector<std::string> command = {PKEXEC};
+    // pkexec's own text agent would ask on the terminal.
+    if (!AuthenticationMayAsk())
+        command.push_back("--disable-internal-agent");
+    command.push_back(DhcpHelperPath());
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
 }

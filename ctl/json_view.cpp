@@ -1,0 +1,169 @@
+#include "json_view.h"
+
+#include "dialog_texts.h"
+#include "link_keys.h"
+#include "outside_text.h"
+#include "res/values/value_tables.h"
+#include "times.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+namespace
+{
+
+using CJson = nlohmann::ordered_json;
+
+CJson OrNull(const std::string& value)
+{
+    return value.empty() ? CJson(nullptr) : CJson(Utf8Safe(value));
+}
+
+// A text from outside keeps its exact bytes beside it where they are not UTF-8, so nothing
+// is lost: "name" then holds "\xFF" for such a byte, "name_bytes" the bytes themselves.
+void OutsideText(CJson& object, const std::string& key, const std::string& value,
+                 bool nullWhenEmpty = false)
+{
+    object[key] = nullWhenEmpty ? OrNull(value) : CJson(Utf8Safe(value));
+    if (!IsValidUtf8(value))
+        object[key + "_bytes"] = Bytes(value);
+}
+
+CJson Time(const std::optional<std::int64_t>& seconds)
+{
+    return seconds ? CJson(IsoTime(*seconds)) : CJson(nullptr);
+}
+
+CJson Epoch(const std::optional<std::int64_t>& seconds)
+{
+    return seconds ? CJson(*seconds) : CJson(nullptr);
+}
+
+CJson Lifetime(const std::optional<std::uint32_t>& seconds)
+{
+    return seconds ? CJson(*seconds) : CJson(nullptr);
+}
+
+CJson HostJson(const SHostFacts& host)
+{
+    CJson json = CJson::object();
+    OutsideText(json, "host_name", host.HostName, true);
+    OutsideText(json, "domain", host.Domain, true);
+    json["dns_servers"] = CJson::array();
+    for (const std::string& server : host.DnsServers)
+        json["dns_servers"].push_back(Utf8Safe(server));
+    const SValueName* node = FindNodeType(host.NodeType);
+    json["node_type"] = node ? node->Key : UNKNOWN_NODE_TYPE_KEY;
+    json["node_type_value"] = host.NodeType;
+    json["node_type_text"] = NodeTypeText(host.NodeType);
+    OutsideText(json, "scope_id", host.ScopeId, true);
+    json["ip_routing"] = host.IpRouting;
+    json["wins_proxy"] = host.WinsProxy;
+    json["dns_resolution"] = host.DnsResolution;
+    return json;
+}
+
+CJson AddressJson(const SAddressFacts& address)
+{
+    CJson json = CJson::object();
+    json["family"] = address.Ipv6 ? "ipv6" : "ipv4";
+    json["address"] = address.Address;
+    json["prefix"] = address.PrefixLength;
+    json["scope"] = AddressScopeKey(address.Scope);
+    json["flags"] = CJson::array();
+    for (const std::string& flag : AddressFlagKeys(address))
+        json["flags"].push_back(flag);
+    json["valid_lifetime"] = Lifetime(address.ValidLifetime);
+    json["preferred_lifetime"] = Lifetime(address.PreferredLifetime);
+    return json;
+}
+
+CJson ResultJson(const SLinkResult& result)
+{
+    CJson json = CJson::object();
+    json["ok"] = result.Ok;
+    json["error"] = OrNull(result.Error);
+    json["message"] = OrNull(result.Message);
+    return json;
+}
+
+CJson AdapterJson(const SAdapterFacts& adapter, const std::map<DWORD, SLinkResult>* results)
+{
+    CJson json = CJson::object();
+    OutsideText(json, "name", adapter.Name);
+    json["index"] = adapter.Index;
+    OutsideText(json, "description", adapter.Description);
+    json["type"] = FindAdapterType(adapter.Type).Key;
+    json["type_text"] = AdapterTypeText(adapter.Type);
+    json["physical_address"] = OrNull(adapter.PhysicalAddress);
+    json["dhcp_enabled"] = adapter.DhcpEnabled;
+    json["dhcp_client"] = OrNull(DhcpClientKey(adapter.DhcpClient));
+    json["operstate"] = OperStateKey(adapter);
+    json["mtu"] = adapter.Mtu ? CJson(adapter.Mtu) : CJson(nullptr);
+    json["ip_address"] = OrNull(adapter.IpAddress);
+    json["subnet_mask"] = OrNull(adapter.SubnetMask);
+    json["default_gateway"] = OrNull(adapter.DefaultGateway);
+    json["dhcp_server"] = OrNull(adapter.DhcpServer);
+    json["primary_wins_server"] = OrNull(adapter.PrimaryWinsServer);
+    json["secondary_wins_server"] = OrNull(adapter.SecondaryWinsServer);
+    json["lease_obtained"] = Time(adapter.LeaseObtained);
+    json["lease_obtained_epoch"] = Epoch(adapter.LeaseObtained);
+    json["lease_expires"] = Time(adapter.LeaseExpires);
+    json["lease_expires_epoch"] = Epoch(adapter.LeaseExpires);
+    json["lease_infinite"] = adapter.LeaseInfinite;
+    json["addresses"] = CJson::array();
+    for (const SAddressFacts& address : adapter.Addresses)
+        json["addresses"].push_back(AddressJson(address));
+    if (results)
+    {
+        const auto result = results->find(adapter.Index);
+        if (result != results->end())
+            json["result"] = ResultJson(result->second);
+    }
+    return json;
+}
+
+// The library writes C1 controls and DEL as they are (JSON allows it); a terminal that shows
+// the document would act on them. In its output they stand only inside strings, as the
+// bytes C2 80-9F and 7F.
+std::string ControlsEscaped(const std::string& text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        unsigned control = 0x100;
+        if (c == 0x7F)
+            control = c;
+        else if (c == 0xC2 && next >= 0x80 && next <= 0x9F)
+            control = next, ++i;
+        if (control == 0x100)
+        {
+            escaped += text[i];
+            continue;
+        }
+        char unicode[8];
+        std::snprintf(unicode, sizeof unicode, "\\u%04x", control);
+        escaped += unicode;
+    }
+    return escaped;
+}
+
+} // namespace
+
+std::string JsonView(const SJsonDocument& document, bool pretty)
+{
+    CJson json = CJson::object();
+    json["version"] = JSON_VERSION;
+    json["host"] = document.Host ? HostJson(*document.Host) : CJson(nullptr);
+    json["adapters"] = CJson::array();
+    for (const SAdapterFacts& adapter : document.Adapters)
+        json["adapters"].push_back(AdapterJson(adapter, document.Results));
+    // Every string was made UTF-8 above; "replace" only guards against a slip.
+    const std::string text =
+        json.dump(pretty ? 2 : -1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return ControlsEscaped(text) + "\n";
+}
