@@ -40,10 +40,10 @@ key() { sed -n "s/^$1=//p" "$desktop"; }
 [ "$(key Exec)" = "$program" ] || fail "Exec=$(key Exec), not $program"
 # Qt names the window class after the program; shells match it with StartupWMClass.
 [ "$(key StartupWMClass)" = "$program" ] || fail "StartupWMClass=$(key StartupWMClass)"
-python3 - "$metainfo" "$app_id" "$version" "$program" "$ctl" <<'PY' || status=1
+python3 - "$metainfo" "$app_id" "$version" "$program" <<'PY' || status=1
 import sys
 import xml.etree.ElementTree as ET
-path, app_id, version, program, ctl = sys.argv[1:]
+path, app_id, version, program = sys.argv[1:]
 root = ET.parse(path).getroot()
 checks = {
     "id": root.findtext("id"),
@@ -51,7 +51,8 @@ checks = {
     "binaries": [b.text for b in root.findall("provides/binary")],
     "newest release": root.find("releases/release").get("version"),
 }
-want = {"id": app_id, "launchable": app_id + ".desktop", "binaries": [program, ctl],
+# quorvelctl is another package's: a software centre asked for it must not offer the dialog.
+want = {"id": app_id, "launchable": app_id + ".desktop", "binaries": [program],
         "newest release": version}
 for name, value in checks.items():
     if value != want[name]:
