@@ -179,11 +179,14 @@ DWORD ReadAdapterFacts(std::vector<SAdapterFacts>& adapters)
             // last second.
             const auto obtained = static_cast<std::int64_t>(info->LeaseObtained);
             const auto expires = static_cast<DWORD>(info->LeaseExpires);
-            if (obtained > 0)
+            // A link without an address holds no lease, whatever its client still keeps of
+            // the last one (a released link's lease ended at the release).
+            const bool held = !adapter.IpAddress.empty();
+            if (held && obtained > 0)
                 adapter.LeaseObtained = obtained;
-            if (expires == LEASE_TIME_INFINITE)
+            if (held && expires == LEASE_TIME_INFINITE)
                 adapter.LeaseInfinite = true;
-            else if (expires != 0)
+            else if (held && expires != 0)
                 adapter.LeaseExpires = expires;
         }
         adapters.push_back(std::move(adapter));

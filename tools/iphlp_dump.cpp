@@ -5,13 +5,14 @@
 // number, run in order) release or renew that adapter instead and print one line each;
 // --dump among them prints the JSON at that point (a released link's state lives in the
 // process that released it).
-#include "json_writer.h"
 #include "lease_command.h"
 #include "api/backend.h"
 #include "system/dbus_call.h"
 #include "testing/counting_bus.h"
 #include <iphlpapi.h>
 #include "api/linux_backend.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -89,25 +90,21 @@ std::string Utf8(const WCHAR* name)
     return text;
 }
 
-void WriteHost(CJsonWriter& json, const FIXED_INFO& host)
+using CJson = nlohmann::ordered_json;
+
+CJson HostJson(const FIXED_INFO& host)
 {
-    json.BeginObject("host")
-        .String("HostName", host.HostName)
-        .String("DomainName", host.DomainName)
-        .BeginArray("DnsServers");
+    CJson servers = CJson::array();
     for (const IP_ADDR_STRING* entry = &host.DnsServerList; entry; entry = entry->Next)
-        json.String({}, entry->IpAddress.String);
-    json.EndArray()
-        .Number("NodeType", host.NodeType)
-        .String("ScopeId", host.ScopeId)
-        .Number("EnableRouting", host.EnableRouting)
-        .Number("EnableProxy", host.EnableProxy)
-        .Number("EnableDns", host.EnableDns)
-        .EndObject();
+        servers.push_back(entry->IpAddress.String);
+    return {{"HostName", host.HostName},       {"DomainName", host.DomainName},
+            {"DnsServers", servers},           {"NodeType", host.NodeType},
+            {"ScopeId", host.ScopeId},         {"EnableRouting", host.EnableRouting},
+            {"EnableProxy", host.EnableProxy}, {"EnableDns", host.EnableDns}};
 }
 
 // Asked right after the adapters' fill, so answered from those records.
-void WriteLink(CJsonWriter& json, DWORD index)
+void AddLink(CJson& json, DWORD index)
 {
     ULONG size = 0;
     GetAdapterLinkInfo(index, nullptr, &size);
@@ -115,92 +112,84 @@ void WriteLink(CJsonWriter& json, DWORD index)
     auto* info = reinterpret_cast<IP_ADAPTER_LINK_INFO*>(buffer.get());
     if (const DWORD error = GetAdapterLinkInfo(index, info, &size))
     {
-        json.Number("LinkError", error);
+        json["LinkError"] = error;
         return;
     }
-    json.BeginObject("Link")
-        .Number("OperStatus", info->OperStatus)
-        .Bool("AdminUp", info->AdminUp)
-        .Bool("Carrier", info->Carrier)
-        .Number("Mtu", info->Mtu)
-        .BeginArray("Addresses");
+    CJson addresses = CJson::array();
     const auto* entries = reinterpret_cast<const IP_ADAPTER_LINK_ADDRESS*>(
         buffer.get() + offsetof(IP_ADAPTER_LINK_INFO, Address));
     for (ULONG i = 0; i < info->NumAddresses; ++i)
-        json.BeginObject()
-            .Number("Family", entries[i].Family)
-            .String("Address", entries[i].Address)
-            .Number("PrefixLength", entries[i].PrefixLength)
-            .Number("Scope", entries[i].Scope)
-            .Number("Flags", entries[i].Flags)
-            .Number("ValidLifetime", entries[i].ValidLifetime)
-            .Number("PreferredLifetime", entries[i].PreferredLifetime)
-            .EndObject();
-    json.EndArray().EndObject();
+        addresses.push_back({{"Family", entries[i].Family},
+                             {"Address", entries[i].Address},
+                             {"PrefixLength", entries[i].PrefixLength},
+                             {"Scope", entries[i].Scope},
+                             {"Flags", entries[i].Flags},
+                             {"ValidLifetime", entries[i].ValidLifetime},
+                             {"PreferredLifetime", entries[i].PreferredLifetime}});
+    json["Link"] = {{"OperStatus", info->OperStatus},
+                    {"AdminUp", info->AdminUp != FALSE},
+                    {"Carrier", info->Carrier != FALSE},
+                    {"Mtu", info->Mtu},
+                    {"Addresses", addresses}};
 }
 
-void WriteAdapter(CJsonWriter& json, const IP_ADAPTER_INFO& adapter)
+CJson AdapterJson(const IP_ADAPTER_INFO& adapter)
 {
-    json.BeginObject()
-        .String("AdapterName", adapter.AdapterName)
-        .String("Description", adapter.Description)
-        .Number("Index", adapter.Index)
-        .Number("Type", adapter.Type)
-        .Number("AddressLength", adapter.AddressLength)
-        .String("Address", Hex(adapter.Address, adapter.AddressLength))
-        .Number("DhcpEnabled", adapter.DhcpEnabled)
-        .BeginArray("IpAddresses");
+    CJson addresses = CJson::array(), gateways = CJson::array();
     for (const IP_ADDR_STRING* entry = &adapter.IpAddressList; entry; entry = entry->Next)
-        json.BeginObject()
-            .String("IpAddress", entry->IpAddress.String)
-            .String("IpMask", entry->IpMask.String)
-            .EndObject();
-    json.EndArray().BeginArray("Gateways");
+        addresses.push_back(
+            {{"IpAddress", entry->IpAddress.String}, {"IpMask", entry->IpMask.String}});
     for (const IP_ADDR_STRING* entry = &adapter.GatewayList; entry; entry = entry->Next)
-        json.String({}, entry->IpAddress.String);
-    json.EndArray()
-        .String("DhcpServer", adapter.DhcpServer.IpAddress.String)
-        .Number("HaveWins", adapter.HaveWins)
-        .String("PrimaryWinsServer", adapter.PrimaryWinsServer.IpAddress.String)
-        .String("SecondaryWinsServer", adapter.SecondaryWinsServer.IpAddress.String)
-        .Number("LeaseObtained", static_cast<std::uint32_t>(adapter.LeaseObtained))
-        .Number("LeaseExpires", static_cast<std::uint32_t>(adapter.LeaseExpires));
-    WriteLink(json, adapter.Index);
-    json.EndObject();
+        gateways.push_back(entry->IpAddress.String);
+    CJson json = {{"AdapterName", adapter.AdapterName},
+                  {"Description", adapter.Description},
+                  {"Index", adapter.Index},
+                  {"Type", adapter.Type},
+                  {"AddressLength", adapter.AddressLength},
+                  {"Address", Hex(adapter.Address, adapter.AddressLength)},
+                  {"DhcpEnabled", adapter.DhcpEnabled},
+                  {"IpAddresses", addresses},
+                  {"Gateways", gateways},
+                  {"DhcpServer", adapter.DhcpServer.IpAddress.String},
+                  {"HaveWins", adapter.HaveWins},
+                  {"PrimaryWinsServer", adapter.PrimaryWinsServer.IpAddress.String},
+                  {"SecondaryWinsServer", adapter.SecondaryWinsServer.IpAddress.String},
+                  {"LeaseObtained", static_cast<std::uint32_t>(adapter.LeaseObtained)},
+                  {"LeaseExpires", static_cast<std::uint32_t>(adapter.LeaseExpires)}};
+    AddLink(json, adapter.Index);
+    return json;
 }
 
 std::string Json(const SReading& reading)
 {
-    CJsonWriter json;
-    json.BeginObject();
+    CJson json = CJson::object();
     if (reading.HostError == NO_ERROR)
-        WriteHost(json, *reinterpret_cast<const FIXED_INFO*>(reading.Host.get()));
-    json.BeginArray("adapters");
+        json["host"] = HostJson(*reinterpret_cast<const FIXED_INFO*>(reading.Host.get()));
+    json["adapters"] = CJson::array();
     if (reading.AdaptersError == NO_ERROR)
         for (auto* adapter = reinterpret_cast<const IP_ADAPTER_INFO*>(reading.Adapters.get());
              adapter; adapter = adapter->Next)
-            WriteAdapter(json, *adapter);
-    json.EndArray().BeginArray("interfaces");
+            json["adapters"].push_back(AdapterJson(*adapter));
+    json["interfaces"] = CJson::array();
     if (reading.InterfacesError == NO_ERROR)
     {
         const auto* table = reinterpret_cast<const IP_INTERFACE_INFO*>(reading.Interfaces.get());
         const auto* entries = reinterpret_cast<const IP_ADAPTER_INDEX_MAP*>(
             reinterpret_cast<const std::byte*>(table) + offsetof(IP_INTERFACE_INFO, Adapter));
         for (LONG i = 0; i < table->NumAdapters; ++i)
-            json.BeginObject()
-                .Number("Index", entries[i].Index)
-                .String("Name", Utf8(entries[i].Name))
-                .EndObject();
+            json["interfaces"].push_back(
+                {{"Index", entries[i].Index}, {"Name", Utf8(entries[i].Name)}});
     }
-    json.EndArray().BeginObject("errors");
+    json["errors"] = CJson::object();
     const std::pair<const char*, DWORD> errors[] = {{"GetNetworkParams", reading.HostError},
                                                     {"GetAdaptersInfo", reading.AdaptersError},
                                                     {"GetInterfaceInfo", reading.InterfacesError}};
     for (const auto& [call, error] : errors)
         if (error != NO_ERROR)
-            json.Number(call, error);
-    json.EndObject().EndObject();
-    return json.Text();
+            json["errors"][call] = error;
+    // Always a document a parser takes: a byte that is not UTF-8 becomes U+FFFD (the records
+    // themselves are what the tests compare; quorvelctl keeps such bytes).
+    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 int Usage()

@@ -108,6 +108,12 @@ TEST_F(CtlOutput, AdapterBlocksForEveryShape)
     released.SecondaryWinsServer.clear();
     released.LeaseObtained = 0;
     released.LeaseExpires = 0;
+    // A client that keeps the lease it released, which ended then.
+    SAdapterRecord keeps = released;
+    keeps.Index = 10;
+    keeps.AdapterName = keeps.Description = "wlan1";
+    keeps.LeaseObtained = 1797287400;
+    keeps.LeaseExpires = 1797290000;
     SAdapterRecord infinite = DhcpAdapter(9, "eth3", DHCP_CLIENT_DHCLIENT);
     infinite.LeaseExpires = static_cast<TIME32>(LEASE_TIME_INFINITE);
     SAdapterRecord described = DhcpAdapter(7, "enp3s0", DHCP_CLIENT_NETWORKD);
@@ -147,6 +153,13 @@ TEST_F(CtlOutput, AdapterBlocksForEveryShape)
         {"released: no address, server or lease, still its client's",
          released,
          "6: wlan0",
+         {"  Physical Address             00-1A-2B-3C-4D-06", "  IP Address", "  Subnet Mask",
+          "  Default Gateway", "  Type                         Ethernet",
+          "  DHCP Client                  NetworkManager", "  DHCP Server", "  Primary WINS Server",
+          "  Secondary WINS Server", "  Lease Obtained", "  Lease Expires"}},
+        {"released, its client keeping the lease that ended",
+         keeps,
+         "10: wlan1",
          {"  Physical Address             00-1A-2B-3C-4D-06", "  IP Address", "  Subnet Mask",
           "  Default Gateway", "  Type                         Ethernet",
           "  DHCP Client                  NetworkManager", "  DHCP Server", "  Primary WINS Server",
@@ -255,12 +268,12 @@ std::vector<std::string> Keys(const CJson& object)
 
 TEST_F(CtlOutput, JsonVersionOneHasEveryFieldInItsOrderWithItsType)
 {
+    // As the layer gives a released adapter whose client keeps the lease that ended.
     SAdapterRecord released = DhcpAdapter(6, "wlan0", DHCP_CLIENT_DHCLIENT);
     released.IpAddresses = {{"0.0.0.0", "0.0.0.0"}};
     released.Gateways = {"0.0.0.0"};
     released.DhcpServer.clear();
-    released.LeaseObtained = 0;
-    released.LeaseExpires = 0;
+    released.LeaseExpires = released.LeaseObtained;
     SAdapterRecord noAddress = StaticAdapter(5, "ppp0");
     noAddress.AddressLength = 0;
     noAddress.Type = MIB_IF_TYPE_PPP;
