@@ -45,6 +45,16 @@ CJson Lifetime(const std::optional<std::uint32_t>& seconds)
     return seconds ? CJson(*seconds) : CJson(nullptr);
 }
 
+// An object with room for its members: the ordered map is a vector, and growing it member by
+// member moves every member before each new one (a read of 1000 links spends most of its
+// time building and writing the document).
+CJson ObjectOf(std::size_t members)
+{
+    CJson json = CJson::object();
+    json.get_ref<CJson::object_t&>().reserve(members);
+    return json;
+}
+
 CJson HostJson(const SHostFacts& host)
 {
     CJson json = CJson::object();
@@ -66,7 +76,7 @@ CJson HostJson(const SHostFacts& host)
 
 CJson AddressJson(const SAddressFacts& address)
 {
-    CJson json = CJson::object();
+    CJson json = ObjectOf(7);
     json["family"] = address.Ipv6 ? "ipv6" : "ipv4";
     json["address"] = address.Address;
     json["prefix"] = address.PrefixLength;
@@ -90,7 +100,7 @@ CJson ResultJson(const SLinkResult& result)
 
 CJson AdapterJson(const SAdapterFacts& adapter, const std::map<DWORD, SLinkResult>* results)
 {
-    CJson json = CJson::object();
+    CJson json = ObjectOf(26);
     OutsideText(json, "name", adapter.Name);
     json["index"] = adapter.Index;
     OutsideText(json, "description", adapter.Description);
@@ -130,25 +140,28 @@ CJson AdapterJson(const SAdapterFacts& adapter, const std::map<DWORD, SLinkResul
 std::string ControlsEscaped(const std::string& text)
 {
     std::string escaped;
-    escaped.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i)
+    escaped.reserve(text.size() + text.size() / 64);
+    std::size_t from = 0;
+    for (std::size_t at = 0; at < text.size(); ++at)
     {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-        unsigned control = 0x100;
-        if (c == 0x7F)
-            control = c;
-        else if (c == 0xC2 && next >= 0x80 && next <= 0x9F)
-            control = next, ++i;
-        if (control == 0x100)
-        {
-            escaped += text[i];
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (c != 0x7F && c != 0xC2)
             continue;
-        }
+        const auto next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0;
+        unsigned control;
+        if (c == 0x7F)
+            control = 0x7F;
+        else if (next >= 0x80 && next <= 0x9F)
+            control = next;
+        else
+            continue; // a letter of Latin-1 Supplement, not a control
+        escaped.append(text, from, at - from);
         char unicode[8];
         std::snprintf(unicode, sizeof unicode, "\\u%04x", control);
         escaped += unicode;
+        from = at + (control == 0x7F ? 1 : 2);
     }
+    escaped.append(text, from, std::string::npos);
     return escaped;
 }
 
