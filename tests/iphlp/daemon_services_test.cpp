@@ -185,11 +185,7 @@ TEST(DaemonServices, AServicesDaemonIsRestartedByItsService)
     CRecordedSystem system(tree.Root());
     system.Programs->Installed = {"/usr/sbin/dhclient"};
     system.Programs->Alive = {300};
-    system.Programs->OnRun = [&](const Command&)
-    {
-        system.Programs->End(300); // -x: the daemon ends
-        return Exited(0);
-    };
+    system.Programs->OnSignal = [&](int pid, int) { system.Programs->End(pid); };
     SFakeSystemd systemd;
     systemd.UnitOfPid[300] = {"dhclient@vc0.service", 300};
     // The service's daemon binds: a lease obtained now.
@@ -211,6 +207,7 @@ TEST(DaemonServices, AServicesDaemonIsRestartedByItsService)
 
     EXPECT_EQ(client.Renew(VC0), NO_ERROR);
     // The daemon was stopped as before; its start is the service's.
+    EXPECT_EQ(system.Programs->Signals, (std::vector<std::pair<int, int>>{{300, SIGTERM}}));
     ASSERT_EQ(system.Programs->Runs.size(), 1u);
     const Command& stop = system.Programs->Runs.front();
     EXPECT_NE(std::find(stop.begin(), stop.end(), "-x"), stop.end());
