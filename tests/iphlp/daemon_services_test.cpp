@@ -27,6 +27,7 @@ struct SFakeSystemd
     std::map<int, std::pair<std::string, int>> UnitOfPid; // pid -> unit Id, its MainPID
     std::string StateAfterStart = "active";
     std::function<void()> OnStart; // what the started daemon does
+    std::function<void()> OnAsked; // what happens while GetUnitByPID's answer is on its way
     std::vector<QDBusMessage> Starts;
 
     CResult<QList<QVariant>> Answer(const QDBusMessage& call)
@@ -38,6 +39,8 @@ struct SFakeSystemd
             if (unit == UnitOfPid.end())
                 return SFailure{ERROR_NOT_FOUND};
             m_asked = unit->second;
+            if (OnAsked)
+                OnAsked();
             return QList<QVariant>{QVariant::fromValue(QDBusObjectPath(UNIT_PATH))};
         }
         if (member == u"GetUnit")
@@ -98,6 +101,9 @@ TEST(DaemonServices, WhoseServiceADaemonIs)
         bool Systemd;
         std::optional<std::pair<std::string, int>> Unit; // of pid 400
         std::string Service;
+        // The daemon ends between the question and the answer, and a process whose unit Unit
+        // is (its main process) takes its pid.
+        bool EndsWhileAsked = false;
     } cases[] = {
         {"no systemd", false, std::pair<std::string, int>{"dhcpcd.service", 400}, ""},
         {"a service's main process", true, std::pair<std::string, int>{"dhcpcd.service", 400},
@@ -106,6 +112,8 @@ TEST(DaemonServices, WhoseServiceADaemonIs)
          std::pair<std::string, int>{"networking.service", 0}, ""},
         {"in a user's session", true, std::pair<std::string, int>{"session-2.scope", 0}, ""},
         {"in no unit", true, std::nullopt, ""},
+        {"ended while asked, its pid another service's", true,
+         std::pair<std::string, int>{"cron.service", 400}, "", true},
     };
     for (const auto& c : cases)
     {
@@ -113,11 +121,20 @@ TEST(DaemonServices, WhoseServiceADaemonIs)
         if (c.Systemd)
             tree.Write("/run/systemd/system/.keep", "");
         CRecordedSystem system(tree.Root());
+        system.Programs->Alive = {400};
+        const std::optional<CProcessHandle> daemon = system.Programs->Open(400);
+        ASSERT_TRUE(daemon) << c.Name;
         SFakeSystemd systemd;
         if (c.Unit)
             systemd.UnitOfPid[400] = *c.Unit;
+        if (c.EndsWhileAsked)
+            systemd.OnAsked = [&]
+            {
+                system.Programs->End(400);
+                system.Programs->Alive.insert(400);
+            };
         AnswerAs(system, systemd);
-        const SDaemonOrigin origin = DaemonOrigin(system.Access, 400);
+        const SDaemonOrigin origin = DaemonOrigin(system.Access, &*daemon);
         EXPECT_EQ(origin.Systemd, c.Systemd) << c.Name;
         EXPECT_EQ(origin.Service, c.Service) << c.Name;
         if (!c.Systemd)

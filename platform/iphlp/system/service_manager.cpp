@@ -197,12 +197,13 @@ std::string ServiceName(std::string_view words)
     return name;
 }
 
-SDaemonOrigin DaemonOrigin(const CSystemAccess& access, int pid)
+SDaemonOrigin DaemonOrigin(const CSystemAccess& access, const CProcessHandle* daemon)
 {
     SDaemonOrigin origin;
     origin.Systemd = access.Files().ModifiedAt(SYSTEMD_RUNS).has_value();
-    if (!origin.Systemd || pid <= 0)
+    if (!origin.Systemd || !daemon || daemon->Pid() <= 0)
         return origin;
+    const int pid = daemon->Pid();
     CSystemBus& bus = access.Bus();
     QDBusMessage call = ManagerCall(QStringLiteral("GetUnitByPID"));
     call << static_cast<uint>(pid);
@@ -215,6 +216,10 @@ SDaemonOrigin DaemonOrigin(const CSystemAccess& access, int pid)
     const auto main = GetProperty(bus, SERVICE, *path, SERVICE_UNIT, QStringLiteral("MainPID"));
     if (!id.Ok() || !main.Ok() || !id.Value().toString().endsWith(u".service") ||
         main.Value().toUInt() != static_cast<uint>(pid))
+        return origin;
+    // A daemon that ended before the answers came left its pid to any process; a zombie's pid
+    // is not free yet, but it has ended too.
+    if (!access.Programs().IsAlive(*daemon))
         return origin;
     origin.Service = id.Value().toString().toStdString();
     return origin;

@@ -156,7 +156,7 @@ DWORD CDhclient::Release(const SDhcpLink& link)
     // their own: the old daemon's service would take this link back too.
     if (!others.empty())
         if (const DWORD error =
-                StartDaemon(m_access, DaemonOrigin(m_access, 0),
+                StartDaemon(m_access, DaemonOrigin(m_access, nullptr),
                             DhclientStart(*program, options, others), "dhclient", COMMAND_LIMIT))
             return error;
 
@@ -212,7 +212,7 @@ DWORD CDhclient::Renew(const SDhcpLink& link)
     if (!command)
         return ERROR_INVALID_OWNER;
     // Whose it is, asked while it runs: a service's is started again by its service.
-    const SDaemonOrigin origin = DaemonOrigin(m_access, daemon ? daemon->Pid : 0);
+    const SDaemonOrigin origin = DaemonOrigin(m_access, daemon ? daemon->Process.get() : nullptr);
     if (daemon)
     {
         if (const DWORD error = StopHeld(*daemon))
