@@ -26,8 +26,9 @@ struct SFakeSystemd
 {
     std::map<int, std::pair<std::string, int>> UnitOfPid; // pid -> unit Id, its MainPID
     std::string StateAfterStart = "active";
-    std::function<void()> OnStart; // what the started daemon does
-    std::function<void()> OnAsked; // what happens while GetUnitByPID's answer is on its way
+    std::optional<std::string> Version; // the manager's; unset: it does not answer
+    std::function<void()> OnStart;      // what the started daemon does
+    std::function<void()> OnAsked;      // what happens while GetUnitByPID's answer is on its way
     std::vector<QDBusMessage> Starts;
 
     CResult<QList<QVariant>> Answer(const QDBusMessage& call)
@@ -54,6 +55,8 @@ struct SFakeSystemd
                 return QList<QVariant>{static_cast<uint>(m_asked.second)};
             if (name == u"ActiveState")
                 return QList<QVariant>{QString::fromStdString(StateAfterStart)};
+            if (name == u"Version" && Version)
+                return QList<QVariant>{QString::fromStdString(*Version)};
         }
         if (member == u"RestartUnit" || member == u"StartTransientUnit")
         {
@@ -231,6 +234,67 @@ TEST(DaemonServices, AServicesDaemonIsRestartedByItsService)
     ASSERT_EQ(systemd.Starts.size(), 1u);
     EXPECT_EQ(systemd.Starts.front().member(), u"RestartUnit");
     EXPECT_EQ(systemd.Starts.front().arguments()[0].toString(), u"dhclient@vc0.service");
+}
+
+// systemd expands $NAME and ${NAME} in ExecStart's words: a word of the stored command reaches
+// the daemon as it was only when sent with the flag that stops that, or with each "$" doubled
+// where the manager predates ExecStartEx.
+TEST(DaemonServices, ATransientServicesWordsReachItUnexpanded)
+{
+    const Command command{"/usr/sbin/dhclient", "-nw", "-pf", "/run/dhclient.$X${Y}.pid", "$X${Y}"};
+    const Command doubled{"/usr/sbin/dhclient", "-nw", "-pf", "/run/dhclient.$$X$${Y}.pid",
+                          "$$X$${Y}"};
+    const struct
+    {
+        const char* Name;
+        std::optional<std::string> Version;
+        QString Property;
+        Command Words;
+    } cases[] = {
+        {"Debian 12's systemd", "252.38-1~deb12u1", QStringLiteral("ExecStartEx"), command},
+        {"Debian 13's systemd", "257.9-1~deb13u1", QStringLiteral("ExecStartEx"), command},
+        {"one before ExecStartEx", "242", QStringLiteral("ExecStart"), doubled},
+        {"one that does not say", std::nullopt, QStringLiteral("ExecStart"), doubled},
+    };
+    for (const auto& c : cases)
+    {
+        CFixtureTree tree;
+        CRecordedSystem system(tree.Root());
+        SFakeSystemd systemd;
+        systemd.Version = c.Version;
+        AnswerAs(system, systemd);
+        SDaemonOrigin origin;
+        origin.Systemd = true;
+
+        EXPECT_EQ(StartDaemon(system.Access, origin, command, "dhclient", COMMAND_LIMIT), NO_ERROR)
+            << c.Name;
+        ASSERT_EQ(systemd.Starts.size(), 1u) << c.Name;
+        const auto properties = Properties(systemd.Starts.front());
+        EXPECT_EQ(properties.count(QStringLiteral("ExecStart")) +
+                      properties.count(QStringLiteral("ExecStartEx")),
+                  1u)
+            << c.Name;
+        ASSERT_TRUE(properties.count(c.Property)) << c.Name;
+        const QVariant& value = properties.at(c.Property);
+        Command words;
+        QString path;
+        if (c.Property == u"ExecStartEx")
+        {
+            const auto execs = value.value<QList<SExecCommandEx>>();
+            ASSERT_EQ(execs.size(), 1) << c.Name;
+            path = execs.front().Path;
+            for (const QString& word : execs.front().Arguments)
+                words.push_back(word.toStdString());
+            EXPECT_TRUE(execs.front().Flags.contains(u"no-env-expand")) << c.Name;
+        }
+        else
+        {
+            words = ExecStart(value);
+            path = value.value<QList<SExecCommand>>().front().Path;
+        }
+        EXPECT_EQ(path, u"/usr/sbin/dhclient") << c.Name;
+        EXPECT_EQ(words, c.Words) << c.Name;
+    }
 }
 
 TEST(DaemonServices, UnitNamesTakeAnyLinkName)

@@ -46,6 +46,16 @@ struct SExecCommand
 };
 Q_DECLARE_METATYPE(SExecCommand)
 
+// ExecStartEx's elements (systemd 243 and later): the same, with the flags that prefixes give
+// a command line in a unit file ("no-env-expand" for ":").
+struct SExecCommandEx
+{
+    QString Path;
+    QStringList Arguments;
+    QStringList Flags;
+};
+Q_DECLARE_METATYPE(SExecCommandEx)
+
 // StartTransientUnit's properties, and its auxiliary units (none).
 struct SUnitProperty
 {
