@@ -26,7 +26,9 @@ struct SFakeSystemd
 {
     std::map<int, std::pair<std::string, int>> UnitOfPid; // pid -> unit Id, its MainPID
     std::string StateAfterStart = "active";
-    std::function<void()> OnStart; // what the started daemon does
+    std::optional<std::string> Version; // the manager's; unset: it does not answer
+    std::function<void()> OnStart;      // what the started daemon does
+    std::function<void()> OnAsked;      // what happens while GetUnitByPID's answer is on its way
     std::vector<QDBusMessage> Starts;
 
     CResult<QList<QVariant>> Answer(const QDBusMessage& call)
@@ -38,6 +40,8 @@ struct SFakeSystemd
             if (unit == UnitOfPid.end())
                 return SFailure{ERROR_NOT_FOUND};
             m_asked = unit->second;
+            if (OnAsked)
+                OnAsked();
             return QList<QVariant>{QVariant::fromValue(QDBusObjectPath(UNIT_PATH))};
         }
         if (member == u"GetUnit")
@@ -51,6 +55,8 @@ struct SFakeSystemd
                 return QList<QVariant>{static_cast<uint>(m_asked.second)};
             if (name == u"ActiveState")
                 return QList<QVariant>{QString::fromStdString(StateAfterStart)};
+            if (name == u"Version" && Version)
+                return QList<QVariant>{QString::fromStdString(*Version)};
         }
         if (member == u"RestartUnit" || member == u"StartTransientUnit")
         {
@@ -98,6 +104,9 @@ TEST(DaemonServices, WhoseServiceADaemonIs)
         bool Systemd;
         std::optional<std::pair<std::string, int>> Unit; // of pid 400
         std::string Service;
+        // The daemon ends between the question and the answer, and a process whose unit Unit
+        // is (its main process) takes its pid.
+        bool EndsWhileAsked = false;
     } cases[] = {
         {"no systemd", false, std::pair<std::string, int>{"dhcpcd.service", 400}, ""},
         {"a service's main process", true, std::pair<std::string, int>{"dhcpcd.service", 400},
@@ -106,6 +115,8 @@ TEST(DaemonServices, WhoseServiceADaemonIs)
          std::pair<std::string, int>{"networking.service", 0}, ""},
         {"in a user's session", true, std::pair<std::string, int>{"session-2.scope", 0}, ""},
         {"in no unit", true, std::nullopt, ""},
+        {"ended while asked, its pid another service's", true,
+         std::pair<std::string, int>{"cron.service", 400}, "", true},
     };
     for (const auto& c : cases)
     {
@@ -113,11 +124,20 @@ TEST(DaemonServices, WhoseServiceADaemonIs)
         if (c.Systemd)
             tree.Write("/run/systemd/system/.keep", "");
         CRecordedSystem system(tree.Root());
+        system.Programs->Alive = {400};
+        const std::optional<CProcessHandle> daemon = system.Programs->Open(400);
+        ASSERT_TRUE(daemon) << c.Name;
         SFakeSystemd systemd;
         if (c.Unit)
             systemd.UnitOfPid[400] = *c.Unit;
+        if (c.EndsWhileAsked)
+            systemd.OnAsked = [&]
+            {
+                system.Programs->End(400);
+                system.Programs->Alive.insert(400);
+            };
         AnswerAs(system, systemd);
-        const SDaemonOrigin origin = DaemonOrigin(system.Access, 400);
+        const SDaemonOrigin origin = DaemonOrigin(system.Access, &*daemon);
         EXPECT_EQ(origin.Systemd, c.Systemd) << c.Name;
         EXPECT_EQ(origin.Service, c.Service) << c.Name;
         if (!c.Systemd)
@@ -185,11 +205,7 @@ TEST(DaemonServices, AServicesDaemonIsRestartedByItsService)
     CRecordedSystem system(tree.Root());
     system.Programs->Installed = {"/usr/sbin/dhclient"};
     system.Programs->Alive = {300};
-    system.Programs->OnRun = [&](const Command&)
-    {
-        system.Programs->End(300); // -x: the daemon ends
-        return Exited(0);
-    };
+    system.Programs->OnSignal = [&](int pid, int) { system.Programs->End(pid); };
     SFakeSystemd systemd;
     systemd.UnitOfPid[300] = {"dhclient@vc0.service", 300};
     // The service's daemon binds: a lease obtained now.
@@ -211,12 +227,74 @@ TEST(DaemonServices, AServicesDaemonIsRestartedByItsService)
 
     EXPECT_EQ(client.Renew(VC0), NO_ERROR);
     // The daemon was stopped as before; its start is the service's.
+    EXPECT_EQ(system.Programs->Signals, (std::vector<std::pair<int, int>>{{300, SIGTERM}}));
     ASSERT_EQ(system.Programs->Runs.size(), 1u);
     const Command& stop = system.Programs->Runs.front();
     EXPECT_NE(std::find(stop.begin(), stop.end(), "-x"), stop.end());
     ASSERT_EQ(systemd.Starts.size(), 1u);
     EXPECT_EQ(systemd.Starts.front().member(), u"RestartUnit");
     EXPECT_EQ(systemd.Starts.front().arguments()[0].toString(), u"dhclient@vc0.service");
+}
+
+// systemd expands $NAME and ${NAME} in ExecStart's words: a word of the stored command reaches
+// the daemon as it was only when sent with the flag that stops that, or with each "$" doubled
+// where the manager predates ExecStartEx.
+TEST(DaemonServices, ATransientServicesWordsReachItUnexpanded)
+{
+    const Command command{"/usr/sbin/dhclient", "-nw", "-pf", "/run/dhclient.$X${Y}.pid", "$X${Y}"};
+    const Command doubled{"/usr/sbin/dhclient", "-nw", "-pf", "/run/dhclient.$$X$${Y}.pid",
+                          "$$X$${Y}"};
+    const struct
+    {
+        const char* Name;
+        std::optional<std::string> Version;
+        QString Property;
+        Command Words;
+    } cases[] = {
+        {"Debian 12's systemd", "252.38-1~deb12u1", QStringLiteral("ExecStartEx"), command},
+        {"Debian 13's systemd", "257.9-1~deb13u1", QStringLiteral("ExecStartEx"), command},
+        {"one before ExecStartEx", "242", QStringLiteral("ExecStart"), doubled},
+        {"one that does not say", std::nullopt, QStringLiteral("ExecStart"), doubled},
+    };
+    for (const auto& c : cases)
+    {
+        CFixtureTree tree;
+        CRecordedSystem system(tree.Root());
+        SFakeSystemd systemd;
+        systemd.Version = c.Version;
+        AnswerAs(system, systemd);
+        SDaemonOrigin origin;
+        origin.Systemd = true;
+
+        EXPECT_EQ(StartDaemon(system.Access, origin, command, "dhclient", COMMAND_LIMIT), NO_ERROR)
+            << c.Name;
+        ASSERT_EQ(systemd.Starts.size(), 1u) << c.Name;
+        const auto properties = Properties(systemd.Starts.front());
+        EXPECT_EQ(properties.count(QStringLiteral("ExecStart")) +
+                      properties.count(QStringLiteral("ExecStartEx")),
+                  1u)
+            << c.Name;
+        ASSERT_TRUE(properties.count(c.Property)) << c.Name;
+        const QVariant& value = properties.at(c.Property);
+        Command words;
+        QString path;
+        if (c.Property == u"ExecStartEx")
+        {
+            const auto execs = value.value<QList<SExecCommandEx>>();
+            ASSERT_EQ(execs.size(), 1) << c.Name;
+            path = execs.front().Path;
+            for (const QString& word : execs.front().Arguments)
+                words.push_back(word.toStdString());
+            EXPECT_TRUE(execs.front().Flags.contains(u"no-env-expand")) << c.Name;
+        }
+        else
+        {
+            words = ExecStart(value);
+            path = value.value<QList<SExecCommand>>().front().Path;
+        }
+        EXPECT_EQ(path, u"/usr/sbin/dhclient") << c.Name;
+        EXPECT_EQ(words, c.Words) << c.Name;
+    }
 }
 
 TEST(DaemonServices, UnitNamesTakeAnyLinkName)

@@ -3,6 +3,7 @@
 // waits for, and what it remembers of a released link.
 #include "vc0_clients.h"
 #include "clients/dhclient/dhclient.h"
+#include "clients/dhclient/dhclient_commands.h"
 #include "clients/dhcpcd/dhcpcd.h"
 #include "system/client_limits.h"
 
@@ -209,33 +210,78 @@ TEST(DhcpcdActions, RenewAfterReleaseStartsTheDaemonAsItWas)
     }
 }
 
-TEST(DhclientActions, ReleaseOfADaemonOfOneLink)
+// The value of the option in a command line; empty when it has none.
+std::string OptionValue(const Command& command, std::string_view option)
 {
-    CFixtureTree tree;
-    DhclientOfVc0(tree);
-    CRecordedSystem system(tree.Root());
-    system.Programs->Installed = {"/usr/sbin/dhclient"};
-    system.Programs->Alive = {300};
-    system.Programs->OnRun = [&](const Command&)
-    {
-        std::filesystem::remove(tree.Root() + DHCLIENT_VC0_LEASES);
-        return Exited(0);
-    };
-    CReleasedLinks released(system.Access.Files());
-    const CProcessTable processes(system.Access, {{"dhclient", DHCLIENT_PROGRAM}});
-    CDhclient client(system.Access, processes, released);
-    ASSERT_TRUE(client.Manages(VC0));
-    EXPECT_TRUE(client.NeedsRoot());
+    const auto found = std::find(command.begin(), command.end(), option);
+    return found == command.end() || found + 1 == command.end() ? std::string() : *(found + 1);
+}
 
-    EXPECT_EQ(client.Release(VC0), NO_ERROR);
-    ASSERT_EQ(system.Programs->Runs.size(), 1u);
-    const Command& run = system.Programs->Runs.front();
-    EXPECT_EQ(run.front(), "/usr/sbin/dhclient");
-    EXPECT_NE(std::find(run.begin(), run.end(), "-r"), run.end());
-    EXPECT_EQ(run.back(), "vc0");
-    const auto entry = released.Find(VC0.Index, "vc0");
-    ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->Client, "dhclient");
+// dhclient -r ends whatever process its pid file names. The layer ends the daemon it holds
+// through its handle, and the command gets a pid file that names no process: a daemon that
+// died uncleanly left its pid file naming whoever took the pid since.
+TEST(DhclientActions, ReleaseEndsOnlyTheHeldDaemon)
+{
+    const struct
+    {
+        const char* Name;
+        bool DaemonRuns;        // pid 300, named by its pid file
+        bool PidFileNamesAUser; // the file names pid 500, a user's sleep
+        bool PidFileLeft;       // the daemon's pid file afterwards
+        std::vector<std::pair<int, int>> Signals;
+    } cases[] = {
+        {"a running daemon", true, false, false, {{300, SIGTERM}}},
+        {"a dead daemon's pid file, its pid a user's now", false, true, true, {}},
+    };
+    for (const auto& c : cases)
+    {
+        CFixtureTree tree;
+        DhclientOfVc0(tree);
+        if (!c.DaemonRuns)
+            std::filesystem::remove_all(tree.Root() + "/proc/300");
+        if (c.PidFileNamesAUser)
+            tree.Process(500, "sleep", 'S',
+                         std::string("sleep\0"
+                                     "1000\0",
+                                     11),
+                         "net:[4026531840]", 65534, 65534, "/usr/bin/sleep");
+        tree.Write("/run/dhclient.vc0.pid", c.PidFileNamesAUser ? "500\n" : "300\n");
+        tree.Write(DHCLIENT_VC0_LEASES, "lease {\n  interface \"vc0\";\n"
+                                        "  fixed-address 192.168.70.138;\n"
+                                        "  option dhcp-lease-time 120;\n  expire epoch " +
+                                            std::to_string(std::time(nullptr) + 120) + ";\n}\n");
+        CRecordedSystem system(tree.Root());
+        system.Programs->Installed = {"/usr/sbin/dhclient"};
+        system.Programs->Alive = {c.DaemonRuns ? 300 : 500};
+        system.Programs->OnSignal = [&](int pid, int) { system.Programs->End(pid); };
+        system.Programs->OnRun = [&](const Command&)
+        {
+            std::filesystem::remove(tree.Root() + DHCLIENT_VC0_LEASES);
+            return Exited(0);
+        };
+        CReleasedLinks released(system.Access.Files());
+        const CProcessTable processes(system.Access, {{"dhclient", DHCLIENT_PROGRAM}});
+        CDhclient client(system.Access, processes, released);
+        EXPECT_TRUE(client.NeedsRoot());
+
+        EXPECT_EQ(client.Release(VC0), NO_ERROR) << c.Name;
+        EXPECT_EQ(system.Programs->Signals, c.Signals) << c.Name;
+        ASSERT_EQ(system.Programs->Runs.size(), 1u) << c.Name;
+        const Command& run = system.Programs->Runs.front();
+        EXPECT_EQ(run.front(), "/usr/sbin/dhclient") << c.Name;
+        EXPECT_NE(std::find(run.begin(), run.end(), "-r"), run.end()) << c.Name;
+        EXPECT_EQ(OptionValue(run, "-pf"), DhclientCommandPidFile()) << c.Name;
+        EXPECT_EQ(std::count(run.begin(), run.end(), "-pf"), 1) << c.Name;
+        EXPECT_EQ(OptionValue(run, "-lf"), DHCLIENT_VC0_LEASES) << c.Name;
+        EXPECT_EQ(run.back(), "vc0") << c.Name;
+        EXPECT_EQ(std::filesystem::exists(tree.Root() + "/run/dhclient.vc0.pid"), c.PidFileLeft)
+            << c.Name;
+        const auto entry = released.Find(VC0.Index, "vc0");
+        ASSERT_TRUE(entry) << c.Name;
+        EXPECT_EQ(entry->Client, "dhclient");
+        // Started again later with its own pid file.
+        EXPECT_EQ(OptionValue(entry->Resume, "-pf"), "/run/dhclient.vc0.pid") << c.Name;
+    }
 }
 
 // dhclient has no renew command: its daemon is stopped and a new one started once the one
@@ -258,20 +304,22 @@ TEST(DhclientActions, RenewStartsAgainOnceTheHeldDaemonEnded)
         CRecordedSystem system(tree.Root());
         system.Programs->Installed = {"/usr/sbin/dhclient"};
         system.Programs->Alive = {300};
+        // The daemon ends once stopped; its pid may go to a user's process at once.
+        system.Programs->OnSignal = [&](int pid, int)
+        {
+            system.Programs->End(pid);
+            if (c.PidTaken)
+            {
+                system.Programs->Alive.insert(pid);
+                std::filesystem::remove_all(tree.Root() + "/proc/300");
+                tree.Process(300, "sleep", 'S', std::string("sleep\0", 6), "net:[4026531840]", 1000,
+                             1000, "/usr/bin/sleep");
+            }
+        };
         system.Programs->OnRun = [&](const Command& run)
         {
             if (std::find(run.begin(), run.end(), "-x") != run.end())
-            {
-                system.Programs->End(300);
-                if (c.PidTaken)
-                {
-                    system.Programs->Alive.insert(300);
-                    std::filesystem::remove_all(tree.Root() + "/proc/300");
-                    tree.Process(300, "sleep", 'S', std::string("sleep\0", 6), "net:[4026531840]",
-                                 1000, 1000, "/usr/bin/sleep");
-                }
                 return Exited(0);
-            }
             // The new daemon's lease, bound now.
             char expire[64];
             const std::time_t at = std::time(nullptr) + 120;
@@ -291,8 +339,14 @@ TEST(DhclientActions, RenewStartsAgainOnceTheHeldDaemonEnded)
         EXPECT_EQ(client.Renew(VC0), NO_ERROR) << c.Name;
         EXPECT_LT(std::chrono::steady_clock::now() - start, COMMAND_LIMIT) << c.Name;
         ASSERT_EQ(system.Programs->Runs.size(), 2u) << c.Name;
+        // Stopped through its handle alone: -x is given a pid file that names no process.
+        EXPECT_EQ(system.Programs->Signals, (std::vector<std::pair<int, int>>{{300, SIGTERM}}))
+            << c.Name;
+        EXPECT_EQ(OptionValue(system.Programs->Runs.front(), "-pf"), DhclientCommandPidFile())
+            << c.Name;
+        EXPECT_EQ(OptionValue(system.Programs->Runs.back(), "-pf"), "/run/dhclient.vc0.pid")
+            << c.Name;
         EXPECT_EQ(system.Programs->Runs.back().back(), "vc0") << c.Name;
-        EXPECT_TRUE(system.Programs->Signals.empty()) << c.Name;
     }
 }
 

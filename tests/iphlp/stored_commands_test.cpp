@@ -125,11 +125,9 @@ TEST(DhclientTrust, ARunningDaemonIsLeftAloneForAFileChangedSinceItWasSeen)
             CRecordedSystem system(tree.Root());
             system.Programs->Installed = {"/usr/sbin/dhclient"};
             system.Programs->Alive = {300};
-            system.Programs->OnRun = [&](const Command&)
-            {
-                system.Programs->Alive.clear();
-                return Exited(1);
-            };
+            // The daemon ends when the layer stops it; the command that follows fails.
+            system.Programs->OnSignal = [&](int pid, int) { system.Programs->End(pid); };
+            system.Programs->OnRun = [&](const Command&) { return Exited(1); };
             CReleasedLinks released(system.Access.Files());
             const CProcessTable processes(system.Access, {{"dhclient", DHCLIENT_PROGRAM}});
             CDhclient client(system.Access, processes, released);

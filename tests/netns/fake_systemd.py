@@ -7,7 +7,10 @@ Each UNIT is a system service whose main process is the pid its PIDFILE names; C
 (words split on spaces) is its ExecStart. GetUnitByPID, GetUnit, RestartUnit and
 StartTransientUnit are answered, and each unit's Id, ActiveState and MainPID. A restart ends
 the main process (SIGTERM) and runs ExecStart, as a forking service's; a transient unit runs
-its own ExecStart. Either runs at nice SERVICE_NICE (3), which no caller of the layer gives.
+its own ExecStart or ExecStartEx, its words expanded as systemd expands them ($NAME as a
+whole word, ${NAME} anywhere, $$ for "$", in the manager's environment ENVIRONMENT) unless
+the no-env-expand flag is given. The manager's Version is FAKE_SYSTEMD_VERSION's (252 unless
+set). Either runs at nice SERVICE_NICE (3), which no caller of the layer gives.
 Every call that starts something is one line of LOG; while LOG.fail-next exists, the next
 start fails without running anything (and takes the file away).
 """
@@ -23,6 +26,9 @@ gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
 SERVICE_NICE = 3
+ENVIRONMENT = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin"}
+VERSION = os.environ.get("FAKE_SYSTEMD_VERSION", "252")
+NAME_CHARS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_"
 MANAGER_XML = """<node>
 <interface name="org.freedesktop.systemd1.Manager">
   <method name="GetUnitByPID"><arg type="u" direction="in"/><arg type="o" direction="out"/></method>
@@ -92,6 +98,36 @@ def unit_property(name, _conn, _sender, _path, _iface, _method, params, invocati
     invocation.return_value(GLib.Variant("(v)", (values[prop],)))
 
 
+def expand_word(word):
+    """${NAME} anywhere and $$ as "$"; "$" before anything else stays."""
+    out, i = "", 0
+    while i < len(word):
+        if word.startswith("$$", i):
+            out, i = out + "$", i + 2
+        elif word.startswith("${", i) and "}" in word[i + 2:]:
+            end = word.index("}", i + 2)
+            variable = word[i + 2:end]
+            if ":" in variable:  # not a plain name: left as it is
+                out, i = out + word[i:end + 1], end + 1
+            else:
+                out, i = out + ENVIRONMENT.get(variable, ""), end + 1
+        else:
+            out, i = out + word[i], i + 1
+    return out
+
+
+def expand(argv):
+    """systemd's words of a command line: a word that is $NAME alone becomes the variable's
+    value split on white space (no word when it is unset), any other word is expanded within."""
+    words = []
+    for word in argv:
+        if word.startswith("$") and word[1:2] not in ("{", "$"):
+            words += ENVIRONMENT.get(word[1:], "").split()
+        else:
+            words.append(expand_word(word))
+    return words
+
+
 def run_start(name, argv):
     # A start the test makes fail: the service fails without its command running.
     if os.path.exists(log_path + ".fail-next"):
@@ -102,7 +138,7 @@ def run_start(name, argv):
     # daemon's nice value says who started it (dhcpcd writes its title over its environment).
     result = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, check=False, timeout=60,
-                            env={"PATH": "/usr/sbin:/usr/bin:/sbin:/bin"},
+                            env=ENVIRONMENT,
                             preexec_fn=lambda: os.nice(SERVICE_NICE))
     units[name]["state"] = "active" if result.returncode == 0 else "failed"
 
@@ -148,16 +184,30 @@ def manager_call(_conn, _sender, _path, _iface, method, params, invocation):
     elif method == "StartTransientUnit":
         name, _mode, props, _aux = args
         props = dict(props)
-        argv = list(props["ExecStart"][0][1])
-        log("StartTransientUnit %s Type=%s KillMode=%s ExecStart=%s" % (
-            name, props.get("Type"), props.get("KillMode"), " ".join(argv)))
+        prop = "ExecStartEx" if "ExecStartEx" in props else "ExecStart"
+        path, argv, flags = props[prop][0]
+        flags = flags if prop == "ExecStartEx" else []
+        if "no-env-expand" not in flags:
+            argv = [argv[0]] + expand(argv[1:])
+        # The words as the program gets them.
+        log("StartTransientUnit %s Type=%s KillMode=%s %s=%s" % (
+            name, props.get("Type"), props.get("KillMode"), prop, " ".join(argv)))
         units[name] = {"pidfile": "", "exec": argv, "state": "activating", "pid": 0}
-        run_start(name, [props["ExecStart"][0][0]] + argv[1:])
+        run_start(name, [path] + argv[1:])
         invocation.return_value(GLib.Variant("(o)", ("/org/freedesktop/systemd1/job/2",)))
     else:
         invocation.return_dbus_error("org.freedesktop.DBus.Error.UnknownMethod", method)
 
 
+def manager_property(_conn, _sender, _path, _iface, _method, params, invocation):
+    _interface, prop = params.unpack()
+    if prop != "Version":
+        invocation.return_dbus_error("org.freedesktop.DBus.Error.UnknownProperty", prop)
+        return
+    invocation.return_value(GLib.Variant("(v)", (GLib.Variant("s", VERSION),)))
+
+
+bus.register_object("/org/freedesktop/systemd1", properties_info, manager_property, None, None)
 manager_info = Gio.DBusNodeInfo.new_for_xml(MANAGER_XML).interfaces[0]
 bus.register_object("/org/freedesktop/systemd1", manager_info, manager_call, None, None)
 Gio.bus_own_name_on_connection(bus, "org.freedesktop.systemd1", Gio.BusNameOwnerFlags.NONE,

@@ -8,6 +8,11 @@
 # /proc/sys/kernel/ns_last_pid makes the next process started in the namespace (the user's,
 # which records every signal it gets) take it. The helper ends within its bound, and the
 # user's process lives on having received nothing.
+#
+# Before that, a dhclient pid file left by a daemon that died uncleanly (SIGKILL), its pid
+# now a user's sleep: vc1 was released through the layer, taken up again outside it (as
+# ifup does) and its daemon killed. The helper's release of vc1 runs dhclient -r with no
+# daemon alive; the sleep lives on, and the release still reaches the server.
 # usage: pid_reuse_test.sh PATH_TO_QUORVEL_DHCP_HELPER
 set -euo pipefail
 # shellcheck source=lib.sh
@@ -18,8 +23,44 @@ qv_init
 # RENEW_LIMIT (client_limits.h): the helper's renewal ends by then whatever happens.
 renew_limit_ms=15000
 
-qv_served_pairs 0
+qv_served_pairs 0 1
 idx=$(qv_ifindex vc0)
+
+# A directory any user may write: the user's processes note what happens to them there.
+user=$QV_RUN/user
+mkdir -m 777 "$user"
+
+# vc1: a dead dhclient's pid file names a user's sleep.
+helper_release() { # IFACE: prints the helper's exit status
+	local rc=0
+	in_client env PKEXEC_UID=65534 "$helper" release "$(qv_ifindex "$1")" >>"$QV_RUN/helper.log" 2>&1 || rc=$?
+	echo "$rc"
+}
+qv_leased dhclient 1
+rc=$(helper_release vc1)
+[ "$rc" = 0 ] || fail "the first release of vc1 answered $rc: $(tail -n 3 "$QV_RUN/helper.log")"
+qv_leased dhclient 1
+daemon=$(cat "$QV_C_RUN/dhclient.vc1.pid")
+kill -KILL "$daemon"
+poll 5 proc_gone "$daemon" || fail "vc1's dhclient did not end"
+# shellcheck disable=SC2016 # expanded by the inner shell
+in_client setpriv --reuid=65534 --regid=65534 --clear-groups \
+	sh -c 'echo $$ >"$1"; exec sleep 300' sh "$user/sleep.pid" >/dev/null 2>&1 &
+sleeper=$(poll 5 cat "$user/sleep.pid") || fail "the user's sleep did not start"
+proc_track "$sleeper"
+poll 2 grep -qx sleep "/proc/$sleeper/comm" || fail "the user's process at $sleeper is no sleep"
+[ "$(stat -c %u "/proc/$sleeper")" = 65534 ] || fail "the sleep at $sleeper is not nobody's"
+echo "$sleeper" >"$QV_C_RUN/dhclient.vc1.pid"
+releases=$(grep -c DHCPRELEASE "$QV_RUN/server.1.log" || true)
+rc=$(helper_release vc1)
+sleep 1.2 # dhclient -r waits a second for what it signalled to end
+proc_gone "$sleeper" && fail "the release of vc1 ended the user's sleep its dead dhclient's pid file named"
+[ "$rc" = 0 ] || fail "the release of vc1 answered $rc: $(tail -n 3 "$QV_RUN/helper.log")"
+poll 3 test "$(grep -c DHCPRELEASE "$QV_RUN/server.1.log")" -gt "$releases" ||
+	fail "vc1's server heard no release"
+wait_no_address vc1 3 || fail "vc1 kept its address"
+# The dhcpcd manager below would take vc1 too.
+ip -n "$QV_CNS" link del vc1
 
 # The namespace's init: it reaps every process that ends in it, so a pid is free again once
 # its process has ended; on TERM it ends, and the kernel ends the namespace with it (an init
@@ -58,8 +99,6 @@ manager=$(cat "$QV_C_RUN/dhcpcd/pid")
 [ "$(in_pid_ns cat "/proc/$manager/comm")" = dhcpcd ] || fail "no manager at pid $manager"
 
 # The user's process: it notes each signal it gets (one it did not expect ends it).
-user=$QV_RUN/user
-mkdir -m 777 "$user"
 cat >"$user/catch.py" <<'EOF'
 import signal, sys, time
 out = open(sys.argv[1], "a", buffering=1)
@@ -110,4 +149,4 @@ sleep 1.2 # one more ASK_AGAIN_AFTER
 proc_gone "$catcher" && fail "the user's process was ended: $(cat "$user/signals")"
 signals=$(grep -v '^ready$' "$user/signals" || true)
 [ -z "$signals" ] || fail "root signalled the user's process that took the manager's pid: $signals"
-echo "PASS: the helper never signals a user's process given the pid of the manager it held (helper exit $EXIT_STATUS after $took ms)"
+echo "PASS: the helper never signals a user's process given the pid of the manager it held (helper exit $EXIT_STATUS after $took ms), nor one a dead dhclient's pid file names"

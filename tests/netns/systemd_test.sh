@@ -6,7 +6,9 @@
 # restart; a per-link dhcpcd of vc1, in no service, comes back after a release as a transient
 # service with its own command line (Type=forking, KillMode=process). Neither daemon is
 # started by the helper (it has the nice value the fake gives its services). A service that fails to
-# come up is the helper's answer ERROR_SERVICE_NOT_ACTIVE, and the link stays released.
+# come up is the helper's answer ERROR_SERVICE_NOT_ACTIVE, and the link stays released. A
+# dhclient in no service on a link named '$X${Y}' comes back as a transient service whose
+# words reach it as they were: the fake expands them as systemd does unless told not to.
 # usage: systemd_test.sh PATH_TO_QUORVEL_DHCP_HELPER
 set -euo pipefail
 # shellcheck source=lib.sh
@@ -37,6 +39,11 @@ mkdir -p "$QV_C_RUN/systemd/system"
 qv_served_pairs 0 1
 qv_leased dhclient 0
 qv_leased dhcpcd 1
+# shellcheck disable=SC2016 # the link's name, not an expansion
+dollar='$X${Y}'
+qv_add_pair 2 "$dollar"
+server_start 2
+qv_leased dhclient 2
 dhclient=$(command -v dhclient)
 log=$QV_RUN/systemd.log
 : >"$log"
@@ -74,10 +81,21 @@ rc=$(helper_run release vc1)
 [ "$rc" = 0 ] || fail "the release of vc1 answered $rc: $(tail -n 3 "$QV_RUN/helper.log")"
 rc=$(helper_run renew vc1)
 [ "$rc" = 0 ] || fail "the renew of vc1 answered $rc: $(tail -n 3 "$QV_RUN/helper.log")"
-grep -q '^StartTransientUnit dhcpcd-vc1-[0-9]*\.service Type=forking KillMode=process ExecStart=[^ ]*dhcpcd .*-- vc1$' "$log" ||
+grep -Eq '^StartTransientUnit dhcpcd-vc1-[0-9]*\.service Type=forking KillMode=process ExecStart(Ex)?=[^ ]*dhcpcd .*-- vc1$' "$log" ||
 	fail "vc1's dhcpcd was not started as a transient service: $(cat "$log")"
 started_by_manager "$QV_C_RUN/dhcpcd/vc1-4.pid" || fail "vc1's new dhcpcd was not started by the service manager"
 wait_for_address vc1 10 "$(qv_net 1)." || fail "vc1 has no address after the renewal"
+
+# The link named '$X${Y}': its dhclient, in no service, started again word for word.
+old=$(cat "$QV_C_RUN/dhclient.$dollar.pid")
+rc=$(helper_run renew "$dollar")
+[ "$rc" = 0 ] || fail "the renew of $dollar answered $rc: $(tail -n 3 "$QV_RUN/helper.log")"
+line=$(grep "^StartTransientUnit dhclient-" "$log" || true)
+[[ $line == *" -pf /run/dhclient.$dollar.pid -lf /var/lib/dhcp/dhclient.$dollar.leases"*" $dollar" ]] ||
+	fail "the transient dhclient of $dollar was not given its words as they were: $line"
+[ "$(cat "$QV_C_RUN/dhclient.$dollar.pid" 2>/dev/null)" != "$old" ] || fail "the dhclient of $dollar was not started again"
+started_by_manager "$QV_C_RUN/dhclient.$dollar.pid" || fail "the new dhclient of $dollar was not started by the service manager"
+wait_for_address "$dollar" 10 "$(qv_net 2)." || fail "$dollar has no address after the renewal"
 
 # A service that does not come up: the reason, and the link stays released.
 rc=$(helper_run release vc1)

@@ -23,6 +23,12 @@ const QString SERVICE_UNIT = QStringLiteral("org.freedesktop.systemd1.Service");
 // sd_booted(3): systemd made this folder when it started the system.
 constexpr std::string_view SYSTEMD_RUNS = "/run/systemd/system";
 
+// systemd expands $NAME and ${NAME} in the words of ExecStart, also of one sent over the bus:
+// a stored word with "$" in it (a link's name may have one) would reach the program as
+// something else, or as no word at all. ExecStartEx, from this version on, takes the flag that
+// leaves them as they are; before it, "$$" is systemd's way to write one "$".
+constexpr int EXEC_START_EX_SINCE = 243;
+
 } // namespace
 
 QDBusArgument& operator<<(QDBusArgument& out, const SExecCommand& command)
@@ -36,6 +42,20 @@ const QDBusArgument& operator>>(const QDBusArgument& in, SExecCommand& command)
 {
     in.beginStructure();
     in >> command.Path >> command.Arguments >> command.IgnoreFailure;
+    in.endStructure();
+    return in;
+}
+QDBusArgument& operator<<(QDBusArgument& out, const SExecCommandEx& command)
+{
+    out.beginStructure();
+    out << command.Path << command.Arguments << command.Flags;
+    out.endStructure();
+    return out;
+}
+const QDBusArgument& operator>>(const QDBusArgument& in, SExecCommandEx& command)
+{
+    in.beginStructure();
+    in >> command.Path >> command.Arguments >> command.Flags;
     in.endStructure();
     return in;
 }
@@ -77,6 +97,8 @@ void RegisterTypes()
     {
         qDBusRegisterMetaType<SExecCommand>();
         qDBusRegisterMetaType<QList<SExecCommand>>();
+        qDBusRegisterMetaType<SExecCommandEx>();
+        qDBusRegisterMetaType<QList<SExecCommandEx>>();
         qDBusRegisterMetaType<SUnitProperty>();
         qDBusRegisterMetaType<QList<SUnitProperty>>();
         qDBusRegisterMetaType<SAuxiliaryUnit>();
@@ -146,14 +168,40 @@ QDBusVariant Value(const QVariant& value)
     return QDBusVariant(value);
 }
 
+// The manager's version number (252 of "252.38-1~deb12u1"); 0 when it does not say.
+int ManagerVersion(CSystemBus& bus)
+{
+    const auto version =
+        GetProperty(bus, SERVICE, MANAGER_PATH, MANAGER, QStringLiteral("Version"));
+    if (!version.Ok())
+        return 0;
+    const QString text = version.Value().toString();
+    qsizetype digits = 0;
+    while (digits < text.size() && digits < 6 && text[digits].isDigit())
+        ++digits;
+    return text.left(digits).toInt();
+}
+
+// The command as the manager takes it word for word.
+QDBusVariant ExecStartValue(int version, const std::vector<std::string>& command)
+{
+    const QString path = QString::fromStdString(command.front());
+    QStringList words;
+    for (const std::string& argument : command)
+        words << QString::fromStdString(argument);
+    if (version >= EXEC_START_EX_SINCE)
+        return Value(QVariant::fromValue(
+            QList<SExecCommandEx>{{path, words, {QStringLiteral("no-env-expand")}}}));
+    for (QString& word : words)
+        word.replace(u'$', QStringLiteral("$$"));
+    return Value(QVariant::fromValue(QList<SExecCommand>{{path, words, false}}));
+}
+
 DWORD StartTransient(CSystemBus& bus, const std::vector<std::string>& command,
                      std::string_view name, Milliseconds limit)
 {
     RegisterTypes();
-    SExecCommand exec;
-    exec.Path = QString::fromStdString(command.front());
-    for (const std::string& argument : command)
-        exec.Arguments << QString::fromStdString(argument);
+    const int version = ManagerVersion(bus);
     // The client goes to the background once started: its forked daemon is the service's
     // main process, and ending the service ends that daemon alone.
     const QList<SUnitProperty> properties = {
@@ -162,7 +210,9 @@ DWORD StartTransient(CSystemBus& bus, const std::vector<std::string>& command,
         {QStringLiteral("Type"), Value(QStringLiteral("forking"))},
         {QStringLiteral("KillMode"), Value(QStringLiteral("process"))},
         {QStringLiteral("CollectMode"), Value(QStringLiteral("inactive-or-failed"))},
-        {QStringLiteral("ExecStart"), Value(QVariant::fromValue(QList<SExecCommand>{exec}))},
+        {version >= EXEC_START_EX_SINCE ? QStringLiteral("ExecStartEx")
+                                        : QStringLiteral("ExecStart"),
+         ExecStartValue(version, command)},
     };
     // One name per start: the service of a daemon that just ended may not be collected yet.
     const QString unit = QString::fromStdString(
@@ -197,12 +247,13 @@ std::string ServiceName(std::string_view words)
     return name;
 }
 
-SDaemonOrigin DaemonOrigin(const CSystemAccess& access, int pid)
+SDaemonOrigin DaemonOrigin(const CSystemAccess& access, const CProcessHandle* daemon)
 {
     SDaemonOrigin origin;
     origin.Systemd = access.Files().ModifiedAt(SYSTEMD_RUNS).has_value();
-    if (!origin.Systemd || pid <= 0)
+    if (!origin.Systemd || !daemon || daemon->Pid() <= 0)
         return origin;
+    const int pid = daemon->Pid();
     CSystemBus& bus = access.Bus();
     QDBusMessage call = ManagerCall(QStringLiteral("GetUnitByPID"));
     call << static_cast<uint>(pid);
@@ -215,6 +266,10 @@ SDaemonOrigin DaemonOrigin(const CSystemAccess& access, int pid)
     const auto main = GetProperty(bus, SERVICE, *path, SERVICE_UNIT, QStringLiteral("MainPID"));
     if (!id.Ok() || !main.Ok() || !id.Value().toString().endsWith(u".service") ||
         main.Value().toUInt() != static_cast<uint>(pid))
+        return origin;
+    // A daemon that ended before the answers came left its pid to any process; a zombie's pid
+    // is not free yet, but it has ended too.
+    if (!access.Programs().IsAlive(*daemon))
         return origin;
     origin.Service = id.Value().toString().toStdString();
     return origin;

@@ -23,8 +23,11 @@ struct SDaemonOrigin
     std::string Service;  // the system service whose main process the daemon is; or empty
 };
 
-// Asked while the old daemon still runs; pid 0 when there is none.
-SDaemonOrigin DaemonOrigin(const CSystemAccess& access, int pid);
+// Asked while the old daemon, held, still runs; null when there is none. systemd is asked by
+// pid: an answer counts only when the held daemon is still alive once it has come, since only
+// then was the pid the daemon's all along (a pid freed and taken by another process in the
+// meantime would name that process's service).
+SDaemonOrigin DaemonOrigin(const CSystemAccess& access, const CProcessHandle* daemon);
 
 // Starts the daemon again; name (client and link) names a transient service. NO_ERROR once
 // its command has gone to the background or its service is active; the reason when that did
@@ -42,6 +45,16 @@ struct SExecCommand
     bool IgnoreFailure = false;
 };
 Q_DECLARE_METATYPE(SExecCommand)
+
+// ExecStartEx's elements (systemd 243 and later): the same, with the flags that prefixes give
+// a command line in a unit file ("no-env-expand" for ":").
+struct SExecCommandEx
+{
+    QString Path;
+    QStringList Arguments;
+    QStringList Flags;
+};
+Q_DECLARE_METATYPE(SExecCommandEx)
 
 // StartTransientUnit's properties, and its auxiliary units (none).
 struct SUnitProperty

@@ -51,6 +51,9 @@ private:
     std::vector<std::string> OptionsWithoutDaemon(const SDhcpLink& link) const;
     // The links a daemon keeps once it no longer serves the released one.
     std::vector<std::string> OthersOf(const SDaemon& daemon, const SDhcpLink& link) const;
+    // Ends the daemon through the handle it is held by, and takes away its pid file while that
+    // still names it; NO_ERROR also when it had ended already.
+    DWORD StopHeld(const SDaemon& daemon) const;
     // The link's lease as the file says now, not as the snapshot read it.
     std::optional<SDhcpLease> FreshLease(const SDhcpLink& link, const std::string& file) const;
 

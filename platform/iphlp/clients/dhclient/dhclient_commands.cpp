@@ -4,6 +4,10 @@
 #include <functional>
 #include <optional>
 
+#ifndef IPHLP_STATE_DIR
+#error "IPHLP_STATE_DIR: the program's state folder, set by its build"
+#endif
+
 namespace
 {
 
@@ -141,6 +145,28 @@ std::string DhclientPidFile(const std::vector<std::string>& options)
         if (options[i] == "-pf")
             file = options[i + 1];
     return file;
+}
+
+std::string DhclientCommandPidFile()
+{
+    return std::string(IPHLP_STATE_DIR) + "/dhclient-command.pid";
+}
+
+std::vector<std::string> DhclientWithPidFile(const std::vector<std::string>& options,
+                                             const std::string& pidFile)
+{
+    std::vector<std::string> replaced;
+    for (std::size_t i = 0; i < options.size(); ++i)
+    {
+        if (options[i] == "-pf" && i + 1 < options.size())
+        {
+            ++i;
+            continue;
+        }
+        replaced.push_back(options[i]);
+    }
+    replaced.insert(replaced.end(), {"-pf", pidFile});
+    return replaced;
 }
 
 std::vector<std::string> DhclientFileOptions(std::string_view interfaceName)

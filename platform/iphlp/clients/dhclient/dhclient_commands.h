@@ -46,6 +46,15 @@ std::optional<std::string> DhclientUntrustedFile(const std::vector<std::string>&
 // The pid file those options name.
 std::string DhclientPidFile(const std::vector<std::string>& options);
 
+// dhclient -r and -x send SIGTERM, as root, to whatever pid their pid file names, and a daemon
+// that died uncleanly left its pid to the next process started. The layer ends the daemon it
+// holds itself and gives those commands this pid file instead: a name in the layer's state
+// folder that no one writes (neither command makes its pid file), so they signal no one.
+std::string DhclientCommandPidFile();
+// The options with their pid file replaced (or given) by that one.
+std::vector<std::string> DhclientWithPidFile(const std::vector<std::string>& options,
+                                             const std::string& pidFile);
+
 // The options of a daemon known only by the pid file Debian's ifupdown gives it
 // (/run/dhclient.IFACE.pid) or by the default one.
 std::vector<std::string> DhclientFileOptions(std::string_view interfaceName);

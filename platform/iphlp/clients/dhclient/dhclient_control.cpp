@@ -6,14 +6,23 @@
 // ends it: a manager that restarts it takes the lease straight back after a release, and one
 // that restarts it only after a failure leaves the link without a client; a second client
 // started beside it would fight it for the link. Such a client is not asked at all.
+//
+// Both commands end the daemon their pid file names, by pid: the layer ends the daemon it
+// holds first, through its handle, and runs them with a pid file that names no process
+// (DhclientCommandPidFile), so that what is left for them is their own part, the release
+// sent from the lease file or the stop script.
 #include "system/child_process.h"
 #include "system/client_limits.h"
 #include "clients/dhclient/dhclient.h"
 #include "clients/dhclient/dhclient_commands.h"
 #include "kernel/link_state.h"
 #include "system/service_manager.h"
+#include "system/text.h"
 
 #include <poll.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <ctime>
@@ -33,6 +42,17 @@ DWORD ErrorOfFiles(const CSystemFiles& files, const std::vector<std::string>& op
 {
     const auto judge = [&](std::string_view path) { return files.JudgeNamed(path); };
     return DhclientUntrustedFile(options, judge) ? ERROR_INVALID_OWNER : NO_ERROR;
+}
+
+// A command's options with the pid file that names no process; refused while anything is at
+// that name, since the command would signal the pid it holds.
+std::optional<std::vector<std::string>> CommandOptions(const CSystemFiles& files,
+                                                       const std::vector<std::string>& options)
+{
+    const std::string pidFile = DhclientCommandPidFile();
+    if (files.JudgeNamed(pidFile) != ENamedPath::Missing)
+        return std::nullopt;
+    return DhclientWithPidFile(options, pidFile);
 }
 
 } // namespace
@@ -74,6 +94,27 @@ std::vector<std::string> CDhclient::OthersOf(const SDaemon& daemon, const SDhcpL
     return others;
 }
 
+DWORD CDhclient::StopHeld(const SDaemon& daemon) const
+{
+    // One that could not be held had ended by the time it was found.
+    const std::shared_ptr<const CProcessHandle> held = daemon.Process;
+    if (!held)
+        return NO_ERROR;
+    const DWORD error = m_programs.Signal(*held, SIGTERM);
+    if (error && m_programs.IsAlive(*held))
+        return error;
+    if (!WaitUntil([&] { return !m_programs.IsAlive(*held); }, COMMAND_LIMIT,
+                   [&] { return pollfd{held->Descriptor(), POLLIN, 0}; }))
+        return ERROR_GEN_FAILURE;
+    // As dhclient does once it has ended a daemon: a pid file left behind names whichever
+    // process takes the pid next, for anyone who reads it later.
+    const std::string pidFile = DhclientPidFile(DhclientOptions(daemon.Arguments));
+    if (const auto text = m_files.ReadNamed(pidFile, PID_FILE_LIMIT);
+        text && Trim(*text) == std::to_string(held->Pid()))
+        ::unlink(m_files.Path(pidFile).c_str());
+    return NO_ERROR;
+}
+
 std::optional<SDhcpLease> CDhclient::FreshLease(const SDhcpLink& link,
                                                 const std::string& file) const
 {
@@ -101,15 +142,21 @@ DWORD CDhclient::Release(const SDhcpLink& link)
         daemon ? OthersOf(*daemon, link) : std::vector<std::string>{};
     if (const DWORD error = ErrorOfFiles(m_files, options))
         return error;
+    const auto command = CommandOptions(m_files, options);
+    if (!command)
+        return ERROR_INVALID_OWNER;
     m_released.Remember({link.Index, link.Name, std::string(Name()), std::time(nullptr), options});
+    if (daemon)
+        if (const DWORD error = StopHeld(*daemon))
+            return error;
     if (const DWORD error = ErrorOfRun(
-            m_programs.Run(DhclientRelease(*program, options, link.Name), RELEASE_LIMIT)))
+            m_programs.Run(DhclientRelease(*program, *command, link.Name), RELEASE_LIMIT)))
         return error;
     // -r stopped the daemon of every link it served; the others keep theirs, in a service of
     // their own: the old daemon's service would take this link back too.
     if (!others.empty())
         if (const DWORD error =
-                StartDaemon(m_access, DaemonOrigin(m_access, 0),
+                StartDaemon(m_access, DaemonOrigin(m_access, nullptr),
                             DhclientStart(*program, options, others), "dhclient", COMMAND_LIMIT))
             return error;
 
@@ -161,18 +208,18 @@ DWORD CDhclient::Renew(const SDhcpLink& link)
         return ERROR_NOT_SUPPORTED;
     if (const DWORD error = ErrorOfFiles(m_files, options))
         return error;
+    const auto command = CommandOptions(m_files, options);
+    if (!command)
+        return ERROR_INVALID_OWNER;
     // Whose it is, asked while it runs: a service's is started again by its service.
-    const SDaemonOrigin origin = DaemonOrigin(m_access, daemon ? daemon->Pid : 0);
+    const SDaemonOrigin origin = DaemonOrigin(m_access, daemon ? daemon->Process.get() : nullptr);
     if (daemon)
     {
-        if (const DWORD error =
-                ErrorOfRun(m_programs.Run(DhclientStop(*program, options), COMMAND_LIMIT)))
+        if (const DWORD error = StopHeld(*daemon))
             return error;
-        // Held since the snapshot: a process that took its pid since is not waited for.
-        const std::shared_ptr<const CProcessHandle> held = daemon->Process;
-        if (!WaitUntil([&] { return !held || !m_programs.IsAlive(*held); }, COMMAND_LIMIT,
-                       [&] { return pollfd{held ? held->Descriptor() : -1, POLLIN, 0}; }))
-            return ERROR_GEN_FAILURE;
+        if (const DWORD error =
+                ErrorOfRun(m_programs.Run(DhclientStop(*program, *command), COMMAND_LIMIT)))
+            return error;
     }
     const std::string leaseFile = DhclientLeaseFile(options);
     const std::int64_t since = std::time(nullptr);

@@ -230,7 +230,7 @@ DWORD CDhcpcd::RestartManager(SDhcpcdDaemon& daemon, const std::vector<std::stri
     const auto pid = m_processes.PidFromFile(DHCPCD_MANAGER_PID_FILE);
     const std::shared_ptr<const CProcessHandle> manager = pid ? m_processes.Hold(*pid) : nullptr;
     // Whose it is, asked while it runs: a service's is started again by its service.
-    const SDaemonOrigin origin = DaemonOrigin(m_access, manager ? manager->Pid() : 0);
+    const SDaemonOrigin origin = DaemonOrigin(m_access, manager.get());
     const auto running = [&] { return manager && m_programs.IsAlive(*manager); };
     // A daemon that has just started lets a signal pass: asked again while it runs.
     const auto stop = [&]
@@ -279,7 +279,7 @@ DWORD CDhcpcd::Restart(const SDhcpLink& link, const std::vector<std::string>& co
     const SFileBefore before = FileBefore(leaseFile);
     // dhcpcd goes to the background once bound, or after falling back to a link-local
     // address when no server answers.
-    if (const DWORD error = StartDaemon(m_access, DaemonOrigin(m_access, 0), command,
+    if (const DWORD error = StartDaemon(m_access, DaemonOrigin(m_access, nullptr), command,
                                         "dhcpcd-" + link.Name, RENEW_LIMIT))
         return error;
     if (!WaitUntil([&] { return WrittenSince(leaseFile, before); }, RESTART_LEASE_LIMIT))
