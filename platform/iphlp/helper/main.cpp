@@ -6,6 +6,7 @@
 #include "helper/dhcp_helper.h"
 #include <iphlpapi.h>
 #include "system/helper_runner.h"
+#include "system/system_context.h"
 #include "system/text.h"
 
 #include <net/if.h>
@@ -42,6 +43,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quorvel-dhcp-helper: must run as root (through pkexec)\n");
         return HelperExitCode(ERROR_ACCESS_DENIED);
     }
+    // The rest of the caller's context (limits, nice and scheduling, I/O priority, timer slack,
+    // CPUs, cgroup) crossed pkexec too: dropped before the helper acts or starts anything.
+    CSystemContext::OfInit().Apply();
     IP_ADAPTER_INDEX_MAP entry{};
     entry.Index = request->Index;
     const std::u16string wide = Utf16FromUtf8(name);
