@@ -8,12 +8,27 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace
 {
 
 int g_writeError = 0;
+
+// A descriptor opened next takes the lowest free number: with 1 closed, the bus socket or a
+// child's output file would receive what we print. Returns whether standard output was closed.
+bool OpenClosedStandardStreams()
+{
+    bool outputClosed = false;
+    for (int fd = 0; fd < 3; ++fd)
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+        {
+            outputClosed |= fd == STDOUT_FILENO;
+            (void)::open("/dev/null", O_RDWR); // those below are open: it gets this number
+        }
+    return outputClosed;
+}
 
 bool WriteOut(std::string_view text)
 {
@@ -46,6 +61,10 @@ bool ColourWanted()
 
 int main(int argc, char** argv)
 {
+    // With no standard output nothing we print is read: that stays a failure to say in the
+    // status, as a write to it would have been, rather than a success into /dev/null.
+    if (OpenClosedStandardStreams())
+        g_writeError = EBADF;
     // A reader that went away is a failed write to say, not a death by signal.
     std::signal(SIGPIPE, SIG_IGN);
     ::tzset();

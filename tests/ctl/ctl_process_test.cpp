@@ -20,8 +20,10 @@ struct SProcessRun
     std::string Err;
 };
 
-// Runs quorvelctl with its standard output `out` (-1: closed).
-SProcessRun RunProgram(const std::vector<std::string>& arguments, int out)
+// Runs quorvelctl with its standard output `out` (-1: closed), its standard error a pipe
+// whose text is returned (-1: closed) and its standard input `in` (-1: closed).
+SProcessRun RunProgram(const std::vector<std::string>& arguments, int out, int errOpen = 1,
+                       int in = 0)
 {
     int err[2];
     EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
@@ -31,7 +33,14 @@ SProcessRun RunProgram(const std::vector<std::string>& arguments, int out)
         posix_spawn_file_actions_adddup2(&actions, out, 1);
     else
         posix_spawn_file_actions_addclose(&actions, 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    if (errOpen >= 0)
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    else
+        posix_spawn_file_actions_addclose(&actions, 2);
+    if (in >= 0)
+        posix_spawn_file_actions_adddup2(&actions, in, 0);
+    else
+        posix_spawn_file_actions_addclose(&actions, 0);
     std::vector<char*> argv{const_cast<char*>(QUORVELCTL)};
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -76,6 +85,41 @@ TEST(CtlProcess, AReaderThatWentAwayIsAQuietFailureNotADeath)
     ::close(full);
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, "quorvelctl: cannot write the output: No space left on device\n");
+}
+
+// A standard descriptor closed at the start is not handed to the next file or socket the
+// program opens (its output would go there); a closed standard output stays a quiet status 1.
+TEST(CtlProcess, ClosedStandardDescriptorsAreNeverReused)
+{
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(null, 0);
+    const struct
+    {
+        const char* Closed;
+        const char* Argument;
+        int Out, Err, In;
+        int Status;
+    } cases[] = {
+        {"1", "--version", -1, 1, null, 1},    {"1", "show", -1, 1, null, 1},
+        {"1 2", "--version", -1, -1, null, 1}, {"1 2", "show", -1, -1, null, 1},
+        {"0", "--version", pipe[1], 1, -1, 0}, {"0 2", "--version", pipe[1], -1, -1, 0},
+    };
+    for (const auto& c : cases)
+    {
+        const SProcessRun run = RunProgram({c.Argument}, c.Out, c.Err, c.In);
+        EXPECT_EQ(run.Status, c.Status) << c.Argument << " with " << c.Closed << " closed";
+        EXPECT_EQ(run.Err, "") << c.Argument << " with " << c.Closed << " closed";
+    }
+    ::close(pipe[1]);
+    std::string out;
+    char chunk[512];
+    for (ssize_t n; (n = ::read(pipe[0], chunk, sizeof chunk)) > 0;)
+        out.append(chunk, static_cast<std::size_t>(n));
+    ::close(pipe[0]);
+    ::close(null);
+    EXPECT_EQ(out.rfind("quorvelctl ", 0), 0u) << out;
 }
 
 TEST(CtlProcess, UsageErrorsSayTheirStatusWithoutOutput)

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # The daemons the privileged helper starts again are the system's, not its caller's. The
 # helper runs as pkexec leaves it: in a process context its caller chose, with a CPU-time
-# and open-files limit, nice 19, oom_score_adj 900, one CPU, and inside a cgroup an
-# unprivileged user owns. A renewal starts root's dhclient (vc0) and dhcpcd (vc1) again;
-# each new daemon must have PID 1's limits and CPUs, nice 0, oom_score_adj 0, a session of
-# its own and none of the user's cgroup, and must survive the user killing that cgroup.
+# and open-files limit, nice 19, oom_score_adj 900, one CPU, SCHED_IDLE, the idle I/O class,
+# a timer slack of 5 s, and inside a cgroup an unprivileged user owns. A renewal starts
+# root's dhclient (vc0) and dhcpcd (vc1) again; each new daemon must have PID 1's limits,
+# CPUs, scheduling policy, I/O priority and timer slack, nice 0, oom_score_adj 0, a session
+# of its own and none of the user's cgroup, and must survive the user killing that cgroup.
 # usage: context_test.sh PATH_TO_QUORVEL_DHCP_HELPER
 set -euo pipefail
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 helper=$(qv_built "${1:?usage: context_test.sh PATH_TO_QUORVEL_DHCP_HELPER}")
-need_tools prlimit taskset nice
+need_tools prlimit taskset nice chrt ionice python3
 qv_init
 
 qv_served_pairs 0 1
@@ -47,35 +48,63 @@ else
 	limits=(--cpu=5: --nofile=64:)
 fi
 
-# The helper as the caller's context leaves it.
+# The helper as the caller's context leaves it. Any user may choose the idle scheduling
+# and I/O classes and any timer slack for their own processes, and all three cross exec.
+slack_ns=5000000000
 in_context() { # ARG...
 	# shellcheck disable=SC2016 # expanded by the inner shell
 	in_client bash -c '
 		[ -z "$1" ] || echo $$ >"$1/cgroup.procs"
 		echo 900 >/proc/self/oom_score_adj
-		limits=$2
-		shift 2
+		limits=$2 slack=$3
+		shift 3
 		# shellcheck disable=SC2086 # the limits are words
-		exec nice -n 19 taskset -c 0 prlimit $limits -- "$@"
-	' context "$cg" "${limits[*]}" "$helper" "$@" >>"$QV_RUN/helper.log" 2>&1
+		exec chrt --idle 0 ionice -c3 python3 -c "
+import ctypes, os, sys
+PR_SET_TIMERSLACK = 29
+if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_TIMERSLACK, ctypes.c_ulong(int(sys.argv[1])), 0, 0, 0):
+    sys.exit(\"prctl: \" + os.strerror(ctypes.get_errno()))
+os.execvp(sys.argv[2], sys.argv[2:])" "$slack" nice -n 19 taskset -c 0 prlimit $limits -- "$@"
+	' context "$cg" "${limits[*]}" "$slack_ns" "$helper" "$@" >>"$QV_RUN/helper.log" 2>&1
 }
 
 
+# One attribute of a process's context as it reads from outside.
+attribute() { # ATTRIBUTE PID
+	case $1 in
+	cpu-limit) field "/proc/$2/limits" "Max cpu time" | awk '{print $1}' ;;
+	open-files) field "/proc/$2/limits" "Max open files" | awk '{print $1}' ;;
+	nice) ps -o ni= -p "$2" | tr -d ' ' ;;
+	oom-score-adj) cat "/proc/$2/oom_score_adj" ;;
+	cpus) field "/proc/$2/status" "Cpus_allowed_list:" ;;
+	# Whether its children reset theirs is PID 1's own matter.
+	scheduling) chrt -p "$2" | sed -n 's/.*: //p' | sed 's/|SCHED_RESET_ON_FORK//' | paste -sd/ ;;
+	io-priority) ionice -p "$2" ;;
+	timer-slack) cat "/proc/$2/timerslack_ns" ;;
+	session) ps -o sid= -p "$2" | tr -d ' ' ;;
+	esac
+}
+
+# ATTRIBUTE WANTED: "init" for PID 1's value, "!VALUE" for anything but VALUE (the caller's
+# where PID 1's is not the daemon's to keep), else that value. No client sets its CPU time;
+# dhcpcd sets its own open files (with privilege separation).
+wanted_context=(
+	cpu-limit:init "open-files:!64" nice:0 oom-score-adj:0 cpus:init
+	scheduling:init io-priority:init timer-slack:init "session:!$(attribute session $$)"
+)
+[ "$(attribute timer-slack 1)" != "$slack_ns" ] || skip "PID 1's timer slack is the caller's here"
+
 check_daemon() { # NAME PID
-	local name=$1 p=$2 mine init
-	# No client sets its CPU time; dhcpcd sets its own open files (with privilege separation).
-	mine=$(field "/proc/$p/limits" "Max cpu time" | awk '{print $1}')
-	init=$(field /proc/1/limits "Max cpu time" | awk '{print $1}')
-	[ "$mine" = "$init" ] || fail "$name's CPU time limit is $mine, PID 1's $init"
-	mine=$(field "/proc/$p/limits" "Max open files" | awk '{print $1}')
-	[ "$mine" != 64 ] || fail "$name has its caller's limit of 64 open files"
-	[ "$(ps -o ni= -p "$p" | tr -d ' ')" = 0 ] || fail "$name runs at nice $(ps -o ni= -p "$p")"
-	[ "$(cat "/proc/$p/oom_score_adj")" = 0 ] || fail "$name's oom_score_adj is $(cat "/proc/$p/oom_score_adj")"
-	mine=$(field "/proc/$p/status" "Cpus_allowed_list:")
-	init=$(field /proc/1/status "Cpus_allowed_list:")
-	[ "$mine" = "$init" ] || fail "$name may run on CPUs $mine, PID 1 on $init"
-	[ "$(ps -o sid= -p "$p" | tr -d ' ')" != "$(ps -o sid= -p $$ | tr -d ' ')" ] ||
-		fail "$name is in the test's session"
+	local name=$1 p=$2 row attr want got
+	for row in "${wanted_context[@]}"; do
+		attr=${row%%:*} want=${row#*:}
+		got=$(attribute "$attr" "$p")
+		case $want in
+		init) [ "$got" = "$(attribute "$attr" 1)" ] || fail "$name's $attr is $got, PID 1's $(attribute "$attr" 1)" ;;
+		!*) [ "$got" != "${want#!}" ] || fail "$name has its caller's $attr $got" ;;
+		*) [ "$got" = "$want" ] || fail "$name's $attr is $got, not $want" ;;
+		esac
+	done
 	if [ -n "$cg" ] && grep -qx "0::/$QV_ID" "/proc/$p/cgroup"; then
 		fail "$name is in the user's cgroup"
 	fi

@@ -11,6 +11,10 @@
 # - the helper started with umask 077 and PKEXEC_UID: its state folder and entry
 #   stay readable, the user's read still sees the released link as DHCP's, and
 #   one line with the caller reaches the system log (a private /dev/log);
+# - the helper started with standard input, output or error closed: its words for a
+#   failure stay out of the log socket it opened;
+# - a Ctrl-C and a Ctrl-Z to the helper's process group (as its leader, as a member)
+#   right after it stopped vc2's old dhclient: the new one comes up, the helper logs;
 # - root dhclients whose lease files became a FIFO (vc0) and /dev/zero (vc2):
 #   reads as root and as a user end at once, those links show no lease from
 #   the file, the other links theirs.
@@ -56,7 +60,102 @@ for a in json.load(open(sys.argv[3]))["adapters"]:
 }
 server_since() { tail -n +"$(($2 + 1))" "$QV_RUN/server.$1.log" | grep -E 'DHCP[A-Z]+\(' || true; }
 
-# --- pkexec that never returns: started first, checked last -----------------------------
+# --- the helper's log: a private /dev/log ------------------------------------------------
+# Its own /dev, so that /dev/log is a socket of this test and no system log is touched.
+python3 -c 'import socket, sys
+s = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+s.bind(sys.argv[1])
+out = open(sys.argv[2], "ab", 0)
+while True:
+    out.write(s.recv(65536) + b"\n")' "$QV_RUN/log.sock" "$QV_RUN/syslog" &
+proc_track $!
+poll 5 test -S "$QV_RUN/log.sock" || fail "the log listener did not start"
+mkdir "$QV_RUN/olddev"
+in_client_logged() { # CMD...
+	# shellcheck disable=SC2016 # expanded by the inner shell
+	in_client unshare -m --propagation private sh -c '
+		set -e
+		run=$1
+		shift
+		mount --rbind /dev "$run/olddev"
+		mount -t tmpfs -o mode=0755 qvdev /dev
+		for n in null zero full random urandom; do
+			: >"/dev/$n"
+			mount --bind "$run/olddev/$n" "/dev/$n"
+		done
+		ln -s /proc/self/fd /dev/fd
+		ln -s "$run/log.sock" /dev/log
+		exec "$@"' sh "$QV_RUN" "$@"
+}
+# The helper's lines in the log since line MARK.
+log_since() { tail -n +"$(($1 + 1))" "$QV_RUN/syslog" | grep 'quorvel-dhcp-helper' || true; }
+
+# --- the helper started with standard descriptors closed ------------------------------
+# What it opens next takes the lowest free number: with 2 closed that is the log's socket,
+# and its words for a failure (loopback is no adapter) would become a second log line.
+for closed in "2>&-" "0<&- 1>&- 2>&-" "1>&-"; do
+	lines=$(wc -l <"$QV_RUN/syslog")
+	rc=0
+	# shellcheck disable=SC2016 # expanded by the inner shell
+	in_client_logged sh -c "exec \"\$@\" $closed" sh "$helper" renew 1 >>"$QV_RUN/helper.log" 2>&1 || rc=$?
+	[ "$rc" = 13 ] || fail "helper renew of loopback with $closed: exit $rc, expected 13 (not found)"
+	poll 3 grep -q . <(log_since "$lines") || fail "no log line from the helper with $closed"
+	sleep 0.2 # a second datagram would be written by now
+	got=$(log_since "$lines")
+	[[ $(wc -l <<<"$got") = 1 && $got == *"renew link lo index 1 uid unknown result error 1168" ]] ||
+		fail "the helper with $closed logged: $got"
+done
+
+# --- the caller's terminal signals the helper's process group --------------------------
+# pkexec keeps its caller's session and process group: started from a shell the helper leads
+# a process group of the terminal's (and cannot leave the session); under quorvelctl it is
+# one member of quorvelctl's group. A Ctrl-C and a Ctrl-Z reach that group as soon as the
+# renewal stopped vc2's old dhclient: the new one still comes up, and the helper ends by
+# itself, with its log line.
+# shellcheck disable=SC2016 # a Python program
+in_group='import os, signal, sys
+place, pidfile, argv = sys.argv[1], sys.argv[2], sys.argv[3:]
+os.setpgid(0, 0)
+open(pidfile, "w").write(str(os.getpid()))
+if place == "leader":
+    os.execvp(argv[0], argv)
+# Handlers, not SIG_IGN: the helper gets the defaults at its exec.
+for s in (signal.SIGINT, signal.SIGTSTP):
+    signal.signal(s, lambda *_: None)
+child = os.fork()
+if child == 0:
+    os.execvp(argv[0], argv)
+sys.exit(os.waitstatus_to_exitcode(os.waitpid(child, 0)[1]))'
+for place in leader member; do
+	old=$(cat "$QV_C_RUN/dhclient.vc2.pid")
+	lines=$(wc -l <"$QV_RUN/syslog")
+	rm -f "$QV_RUN/group.pid"
+	start_bg "$QV_RUN/helper.log" in_client_logged python3 -c "$in_group" "$place" \
+		"$QV_RUN/group.pid" "$helper" renew "${idx[2]}"
+	job=$BG_PID
+	poll 5 test -s "$QV_RUN/group.pid" || fail "the helper's group ($place) did not start"
+	group=$(cat "$QV_RUN/group.pid")
+	if poll 10 proc_gone "$old"; then
+		kill -INT -- "-$group" 2>/dev/null || true
+		kill -TSTP -- "-$group" 2>/dev/null || true
+	else
+		fail "the renewal ($place) did not stop vc2's old dhclient"
+	fi
+	if ! wait_exit "$job" 20; then
+		fail "the helper ($place of its group) did not end after a Ctrl-C and a Ctrl-Z"
+		kill -CONT -- "-$group" 2>/dev/null || true
+		continue
+	fi
+	[ "$EXIT_STATUS" = 0 ] || fail "the helper ($place of its group) ended with $EXIT_STATUS after a Ctrl-C and a Ctrl-Z"
+	new=$(poll 5 qv_live_pid_in "$QV_C_RUN/dhclient.vc2.pid") || fail "no dhclient on vc2 after the renewal ($place)"
+	[ "${new:-$old}" != "$old" ] || fail "vc2's dhclient was not started again ($place)"
+	[ -z "${new:-}" ] || proc_track "$new"
+	wait_for_address vc2 5 "$(qv_net 2)." || fail "vc2 has no address after the renewal ($place)"
+	poll 3 grep -q "renew link vc2 index ${idx[2]} uid unknown result ok" <(log_since "$lines") ||
+		fail "no log line of the renewal ($place): $(log_since "$lines")"
+done
+
+# --- pkexec that never returns: started before the rest, checked last ----------------------
 # TERM is ignored, as by a setuid pkexec that a user may not signal: only the kill ends it.
 printf '#!/bin/sh\ntrap "" TERM\nexec sleep 600\n' >"$QV_RUN/pkexec"
 chmod 755 "$QV_RUN/pkexec"
@@ -75,36 +174,16 @@ sleep 0.3 # a RELEASE would have reached the server by now
 [ -z "$(server_since 1 "$mark")" ] || fail "a call for vc9 reached vc1's server: $(server_since 1 "$mark")"
 
 # --- the helper's log line and state folder, with the caller's umask 077 ----------------
-# Its own /dev, so that /dev/log is a socket of this test and no system log is touched.
-python3 -c 'import socket, sys
-s = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
-s.bind(sys.argv[1])
-out = open(sys.argv[2], "ab", 0)
-while True:
-    out.write(s.recv(65536) + b"\n")' "$QV_RUN/log.sock" "$QV_RUN/syslog" &
-proc_track $!
-poll 5 test -S "$QV_RUN/log.sock" || fail "the log listener did not start"
-mkdir "$QV_RUN/olddev"
 mark=$(wc -l <"$QV_RUN/server.1.log")
+lines=$(wc -l <"$QV_RUN/syslog")
 rc=0
 # shellcheck disable=SC2016 # expanded by the inner shell
-in_client unshare -m --propagation private sh -c '
-	set -e
-	mount --rbind /dev "$1/olddev"
-	mount -t tmpfs -o mode=0755 qvdev /dev
-	for n in null zero full random urandom; do
-		: >"/dev/$n"
-		mount --bind "$1/olddev/$n" "/dev/$n"
-	done
-	ln -s /proc/self/fd /dev/fd
-	ln -s "$1/log.sock" /dev/log
-	umask 077
-	PKEXEC_UID=4321 exec "$2" release "$3" vc1' sh "$QV_RUN" "$helper" "${idx[1]}" \
-	>>"$QV_RUN/helper.log" 2>&1 || rc=$?
+in_client_logged env PKEXEC_UID=4321 sh -c 'umask 077; exec "$@"' sh \
+	"$helper" release "${idx[1]}" vc1 >>"$QV_RUN/helper.log" 2>&1 || rc=$?
 [ "$rc" = 0 ] || fail "helper release of vc1: exit $rc: $(tail -n 3 "$QV_RUN/helper.log")"
 wait_no_address vc1 3 || fail "release left $(qv_client_addr vc1)"
-poll 3 grep -q 'quorvel-dhcp-helper' "$QV_RUN/syslog" || fail "no log line from the helper"
-line=$(grep 'quorvel-dhcp-helper' "$QV_RUN/syslog")
+poll 3 grep -q . <(log_since "$lines") || fail "no log line from the helper"
+line=$(log_since "$lines")
 [ "$(wc -l <<<"$line")" = 1 ] || fail "more than one log line: $line"
 # LOG_AUTHPRIV (10 << 3) | LOG_NOTICE (5)
 [[ $line == "<85>"* ]] || fail "the line is not authpriv.notice: $line"
@@ -158,4 +237,4 @@ result=$(cat "$QV_RUN/pkexec-release.out")
 [ "$took" -lt $((auth_limit_ms + 10000)) ] || fail "the silent pkexec held the release $took ms"
 [ "$(qv_client_addr vc3)" = "${addr[3]}" ] || fail "vc3 lost its lease to a release never authorised"
 proc_gone "$(cat "$QV_C_RUN/dhcpcd/vc3-4.pid")" && fail "dhcpcd on vc3 stopped"
-echo "PASS: a silent pkexec, a link asked for by another name, the helper's log and modes, hostile lease files"
+echo "PASS: a silent pkexec, a link asked for by another name, the helper's log and modes, its closed descriptors and terminal signals, hostile lease files"

@@ -6,17 +6,44 @@
 #include "helper/dhcp_helper.h"
 #include <iphlpapi.h>
 #include "system/helper_runner.h"
+#include "system/system_context.h"
 #include "system/text.h"
 
+#include <fcntl.h>
 #include <net/if.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
+namespace
+{
+
+// A descriptor opened next takes the lowest free number: with 2 closed, the log's socket or
+// a child's output file would become our standard error.
+void OpenClosedStandardStreams()
+{
+    for (int fd = 0; fd < 3; ++fd)
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+            (void)::open("/dev/null", O_RDWR); // those below are open: it gets this number
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    // pkexec keeps its caller's session and process group, and the terminal signals anyone in
+    // them without asking whose they are: a Ctrl-C, Ctrl-Z or a closed terminal between
+    // stopping a client and starting it again would leave the link without one. Ignored
+    // whether or not the session can be left: a process group leader (pkexec run straight
+    // from a shell) cannot. The children get the defaults back (system/child_process).
+    for (const int signal : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGHUP})
+        std::signal(signal, SIG_IGN);
+    ::setsid();
+    OpenClosedStandardStreams();
     // pkexec hands on the caller's umask: with 077 the state the helper keeps for the
     // caller's dialog would be closed to it.
     ::umask(022);
@@ -42,6 +69,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quorvel-dhcp-helper: must run as root (through pkexec)\n");
         return HelperExitCode(ERROR_ACCESS_DENIED);
     }
+    // The rest of the caller's context (limits, nice and scheduling, I/O priority, timer slack,
+    // CPUs, cgroup) crossed pkexec too: dropped before the helper acts or starts anything.
+    CSystemContext::OfInit().Apply();
     IP_ADAPTER_INDEX_MAP entry{};
     entry.Index = request->Index;
     const std::u16string wide = Utf16FromUtf8(name);

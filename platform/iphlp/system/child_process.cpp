@@ -97,7 +97,7 @@ pid_t Spawn(char* const* argv, char* const* variables, int output, const CSystem
     for (int signal = 1; signal < NSIG; ++signal)
         ::sigaction(signal, &standard, nullptr);
     if (context)
-        context->ApplyInChild();
+        context->Apply();
     if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0)
         ::_exit(127);
     ::execve(argv[0], argv, variables);

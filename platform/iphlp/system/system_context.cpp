@@ -1,7 +1,11 @@
 #include "system/system_context.h"
 
 #include <fcntl.h>
+#include <linux/ioprio.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +47,29 @@ std::string InitCgroup()
     return {};
 }
 
+// What a process gets from the kernel when nothing chose otherwise: used where PID 1's own
+// value cannot be read, since keeping the caller's is what this class exists to avoid.
+constexpr int DEFAULT_POLICY = SCHED_OTHER;
+constexpr int DEFAULT_IO_PRIORITY = IOPRIO_PRIO_VALUE(IOPRIO_CLASS_BE, 4); // nice 0's level
+constexpr unsigned long DEFAULT_TIMER_SLACK_NS = 50000;
+
+void SayDefault(const char* what)
+{
+    ::syslog(LOG_DAEMON | LOG_WARNING, "PID 1's %s cannot be read: the kernel's default is used",
+             what);
+}
+
+// 0 cannot be set: PR_SET_TIMERSLACK takes it for "the inherited value", the caller's.
+unsigned long InitTimerSlack()
+{
+    std::ifstream file("/proc/1/timerslack_ns");
+    unsigned long slack = 0;
+    if (file >> slack && slack > 0)
+        return slack;
+    SayDefault("timer slack");
+    return DEFAULT_TIMER_SLACK_NS;
+}
+
 } // namespace
 
 CSystemContext CSystemContext::OfInit()
@@ -56,6 +83,25 @@ CSystemContext CSystemContext::OfInit()
     }
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
         CPU_SET(cpu, &context.m_cpus);
+    // Without SCHED_RESET_ON_FORK: that is PID 1's wish for its own children, not a policy.
+    const int policy = ::sched_getscheduler(1);
+    if (policy >= 0 && ::sched_getparam(1, &context.m_priority) == 0)
+        context.m_policy = policy & ~SCHED_RESET_ON_FORK;
+    else
+    {
+        context.m_policy = DEFAULT_POLICY;
+        context.m_priority = {};
+        SayDefault("scheduling policy");
+    }
+    // A process that never set one reads as class "none", which follows its nice value; it
+    // is set back as such (a level with it is refused).
+    const long io = ::syscall(SYS_ioprio_get, IOPRIO_WHO_PROCESS, 1);
+    if (io < 0)
+        SayDefault("I/O priority");
+    context.m_ioPriority = io < 0                                       ? DEFAULT_IO_PRIORITY
+                           : IOPRIO_PRIO_CLASS(io) == IOPRIO_CLASS_NONE ? 0
+                                                                        : static_cast<int>(io);
+    context.m_timerSlack = InitTimerSlack();
     // A path with "..", or none, joins nothing: PID 1 outside our cgroup namespace.
     const std::string mount = CgroupMount();
     const std::string group = InitCgroup();
@@ -65,7 +111,7 @@ CSystemContext CSystemContext::OfInit()
     return context;
 }
 
-void CSystemContext::ApplyInChild() const noexcept
+void CSystemContext::Apply() const noexcept
 {
     // The cgroup first: its CPU set then bounds the affinity below. "0" moves the writer.
     // Refused where the hierarchy is read-only or not ours to write: the child stays where
@@ -73,7 +119,11 @@ void CSystemContext::ApplyInChild() const noexcept
     if (m_cgroupProcs.Valid())
         (void)!::write(m_cgroupProcs.Get(), "0", 1);
     ::setsid();
+    // SCHED_IDLE and SCHED_BATCH outlive a nice value set back, and a user may choose either.
+    ::sched_setscheduler(0, m_policy, &m_priority);
     ::setpriority(PRIO_PROCESS, 0, 0);
+    ::syscall(SYS_ioprio_set, IOPRIO_WHO_PROCESS, 0, m_ioPriority);
+    ::prctl(PR_SET_TIMERSLACK, m_timerSlack, 0, 0, 0);
     if (const int fd = ::open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC); fd >= 0)
     {
         (void)!::write(fd, "0", 1);
