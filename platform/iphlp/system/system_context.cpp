@@ -1,7 +1,6 @@
 #include "system/system_context.h"
 
 #include <fcntl.h>
-#include <linux/ioprio.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -47,10 +46,28 @@ std::string InitCgroup()
     return {};
 }
 
+// The kernel's I/O priority interface (ioprio_get(2)), written here: the uapi header of some
+// kernel releases defines an inline function with a parameter named "class", which a C++
+// compiler refuses.
+constexpr long IO_WHO_PROCESS = 1;
+constexpr int IO_CLASS_SHIFT = 13;
+constexpr int IO_CLASS_NONE = 0;
+constexpr int IO_CLASS_BEST_EFFORT = 2;
+
+constexpr int IoPriority(int ioClass, int level)
+{
+    return ioClass << IO_CLASS_SHIFT | level;
+}
+
+constexpr long IoClass(long priority)
+{
+    return priority >> IO_CLASS_SHIFT;
+}
+
 // What a process gets from the kernel when nothing chose otherwise: used where PID 1's own
 // value cannot be read, since keeping the caller's is what this class exists to avoid.
 constexpr int DEFAULT_POLICY = SCHED_OTHER;
-constexpr int DEFAULT_IO_PRIORITY = IOPRIO_PRIO_VALUE(IOPRIO_CLASS_BE, 4); // nice 0's level
+constexpr int DEFAULT_IO_PRIORITY = IoPriority(IO_CLASS_BEST_EFFORT, 4); // nice 0's level
 constexpr unsigned long DEFAULT_TIMER_SLACK_NS = 50000;
 
 void SayDefault(const char* what)
@@ -95,12 +112,12 @@ CSystemContext CSystemContext::OfInit()
     }
     // A process that never set one reads as class "none", which follows its nice value; it
     // is set back as such (a level with it is refused).
-    const long io = ::syscall(SYS_ioprio_get, IOPRIO_WHO_PROCESS, 1);
+    const long io = ::syscall(SYS_ioprio_get, IO_WHO_PROCESS, 1);
     if (io < 0)
         SayDefault("I/O priority");
-    context.m_ioPriority = io < 0                                       ? DEFAULT_IO_PRIORITY
-                           : IOPRIO_PRIO_CLASS(io) == IOPRIO_CLASS_NONE ? 0
-                                                                        : static_cast<int>(io);
+    context.m_ioPriority = io < 0                         ? DEFAULT_IO_PRIORITY
+                           : IoClass(io) == IO_CLASS_NONE ? 0
+                                                          : static_cast<int>(io);
     context.m_timerSlack = InitTimerSlack();
     // A path with "..", or none, joins nothing: PID 1 outside our cgroup namespace.
     const std::string mount = CgroupMount();
@@ -122,7 +139,7 @@ void CSystemContext::Apply() const noexcept
     // SCHED_IDLE and SCHED_BATCH outlive a nice value set back, and a user may choose either.
     ::sched_setscheduler(0, m_policy, &m_priority);
     ::setpriority(PRIO_PROCESS, 0, 0);
-    ::syscall(SYS_ioprio_set, IOPRIO_WHO_PROCESS, 0, m_ioPriority);
+    ::syscall(SYS_ioprio_set, IO_WHO_PROCESS, 0, m_ioPriority);
     ::prctl(PR_SET_TIMERSLACK, m_timerSlack, 0, 0, 0);
     if (const int fd = ::open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC); fd >= 0)
     {
