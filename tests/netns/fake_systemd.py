@@ -5,15 +5,19 @@ usage: fake_systemd.py LOG UNIT=PIDFILE=COMMAND...
 
 Each UNIT is a system service whose main process is the pid its PIDFILE names; COMMAND
 (words split on spaces) is its ExecStart. GetUnitByPID, GetUnit, RestartUnit and
-StartTransientUnit are answered, and each unit's Id, ActiveState and MainPID. A restart ends
+StartTransientUnit are answered, and each unit's Id, ActiveState and MainPID. Reload reads
+the runtime drop-ins of each UNIT (/run/systemd/system/UNIT.d/*.conf, in the order of their
+names) for ExecStart lines, as systemd reads a unit file's. A restart ends
 the main process (SIGTERM) and runs ExecStart, as a forking service's; a transient unit runs
 its own ExecStart or ExecStartEx, its words expanded as systemd expands them ($NAME as a
 whole word, ${NAME} anywhere, $$ for "$", in the manager's environment ENVIRONMENT) unless
 the no-env-expand flag is given. The manager's Version is FAKE_SYSTEMD_VERSION's (252 unless
 set). Either runs at nice SERVICE_NICE (3), which no caller of the layer gives.
-Every call that starts something is one line of LOG; while LOG.fail-next exists, the next
-start fails without running anything (and takes the file away).
+Every call that starts something or reloads is one line of LOG, and so is the cgroup of its
+caller ("caller METHOD CGROUP"); while LOG.fail-next exists, the next start fails without
+running anything (and takes the file away).
 """
+import glob
 import os
 import signal
 import subprocess
@@ -33,6 +37,7 @@ MANAGER_XML = """<node>
 <interface name="org.freedesktop.systemd1.Manager">
   <method name="GetUnitByPID"><arg type="u" direction="in"/><arg type="o" direction="out"/></method>
   <method name="GetUnit"><arg type="s" direction="in"/><arg type="o" direction="out"/></method>
+  <method name="Reload"/>
   <method name="RestartUnit"><arg type="s" direction="in"/><arg type="s" direction="in"/>
     <arg type="o" direction="out"/></method>
   <method name="StartTransientUnit"><arg type="s" direction="in"/><arg type="s" direction="in"/>
@@ -51,7 +56,8 @@ log_path = sys.argv[1]
 units = {}  # name -> {"pidfile", "exec", "state", "pid"}
 for unit_argument in sys.argv[2:]:
     name, pidfile, command = unit_argument.split("=", 2)
-    units[name] = {"pidfile": pidfile, "exec": command.split(" "), "state": "active", "pid": 0}
+    units[name] = {"pidfile": pidfile, "exec": command.split(" "), "state": "active", "pid": 0,
+                   "own_exec": command.split(" ")}
 
 bus = Gio.bus_get_sync(Gio.BusType.SYSTEM, None)
 properties_info = Gio.DBusNodeInfo.new_for_xml(PROPERTIES_XML).interfaces[0]
@@ -128,6 +134,65 @@ def expand(argv):
     return words
 
 
+def unit_file_words(text):
+    """A command line's words as systemd reads them in a unit file: prefixes dropped, quotes
+    and C escapes undone, "%%" as "%", then expanded unless the ":" prefix says not to."""
+    expand_env = True
+    while text and text[0] in "-@:+!":
+        expand_env = expand_env and text[0] != ":"
+        text = text[1:]
+    words, word, quoted, i, in_word = [], "", False, 0, False
+    while i < len(text):
+        c = text[i]
+        if c == "\\" and i + 1 < len(text):
+            n = text[i + 1]
+            if n == "x":
+                word, i = word + chr(int(text[i + 2:i + 4], 16)), i + 4
+            else:
+                word, i = word + {"n": "\n", "t": "\t"}.get(n, n), i + 2
+            in_word = True
+            continue
+        if c == '"':
+            quoted, in_word = not quoted, True
+        elif c.isspace() and not quoted:
+            if in_word:
+                words.append(word)
+            word, in_word = "", False
+        else:
+            word, in_word = word + c, True
+        i += 1
+    if in_word:
+        words.append(word)
+    words = [w.replace("%%", "%") for w in words]
+    return [words[0]] + expand(words[1:]) if expand_env and words else words
+
+
+def reload_units():
+    for name, unit in units.items():
+        command = unit.get("own_exec")
+        if command is None:
+            continue
+        for path in sorted(glob.glob("/run/systemd/system/%s.d/*.conf" % name),
+                           key=os.path.basename):
+            with open(path, encoding="utf-8") as conf:
+                for line in conf:
+                    if line.startswith("ExecStart="):
+                        value = line[len("ExecStart="):].strip()
+                        command = unit_file_words(value) if value else None
+        unit["exec"] = command or []
+
+
+def caller_cgroup(sender):
+    pid = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                        "GetConnectionUnixProcessID", GLib.Variant("(s)", (sender,)),
+                        GLib.VariantType("(u)"), Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+    try:
+        with open("/proc/%d/cgroup" % pid, encoding="ascii") as f:
+            return f.read().strip().split("::", 1)[-1]
+    except OSError:
+        return "?"
+
+
 def run_start(name, argv):
     # A start the test makes fail: the service fails without its command running.
     if os.path.exists(log_path + ".fail-next"):
@@ -143,25 +208,53 @@ def run_start(name, argv):
     units[name]["state"] = "active" if result.returncode == 0 else "failed"
 
 
+def stat_fields(pid):
+    """The fields of /proc/PID/stat after the command's name: state, ppid, pgrp, session..."""
+    try:
+        with open("/proc/%d/stat" % pid, encoding="ascii", errors="replace") as f:
+            return f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return []
+
+
+def running(pid):
+    fields = stat_fields(pid)
+    return bool(fields) and fields[0] not in ("Z", "X")
+
+
 def stop(name):
+    """As systemd stops a service: every process of it (here, the daemon's session: a daemon
+    that went to the background made one), SIGTERM, then SIGKILL to what is left after 5 s."""
     pid = main_pid(name)
     if pid <= 0:
         return
-    try:
-        os.kill(pid, signal.SIGTERM)
-    except OSError:
-        return
-    for _ in range(100):
-        try:
-            os.kill(pid, 0)
-        except OSError:
-            return
-        time.sleep(0.05)
+    session = stat_fields(pid)[3:4]
+    if session == [str(os.getsid(0))]:  # a daemon still in ours: itself alone
+        session = []
+    members = {pid} | {int(p) for p in os.listdir("/proc")
+                       if p.isdigit() and session and stat_fields(int(p))[3:4] == session}
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        for member in members:
+            try:
+                os.kill(member, sig)
+            except OSError:
+                pass
+        for _ in range(100):
+            members = {m for m in members if running(m)}
+            if not members:
+                return
+            time.sleep(0.05)
 
 
-def manager_call(_conn, _sender, _path, _iface, method, params, invocation):
+def manager_call(_conn, sender, _path, _iface, method, params, invocation):
     args = params.unpack()
-    if method == "GetUnitByPID":
+    if method in ("Reload", "RestartUnit", "StartTransientUnit"):
+        log("caller %s %s" % (method, caller_cgroup(sender)))
+    if method == "Reload":
+        log("Reload")
+        reload_units()
+        invocation.return_value(None)
+    elif method == "GetUnitByPID":
         for name in units:
             if units[name]["pidfile"] and main_pid(name) == args[0]:
                 invocation.return_value(GLib.Variant("(o)", (register(name),)))

@@ -8,7 +8,12 @@
 # started by the helper (it has the nice value the fake gives its services). A service that fails to
 # come up is the helper's answer ERROR_SERVICE_NOT_ACTIVE, and the link stays released. A
 # dhclient in no service on a link named '$X${Y}' comes back as a transient service whose
-# words reach it as they were: the fake expands them as systemd does unless told not to.
+# words reach it as they were: the fake expands them as systemd does unless told not to. A
+# dhcpcd manager that is the main process of dhcpcd.service: after a release of vc3 the
+# service, restarted as an administrator or its restart policy would, starts it off vc3 (a
+# runtime drop-in the layer keeps), and vc4 alone comes back; the renewal of vc3 gives the
+# service its own command line again. The helper, run from a user's cgroup, stays in it: under
+# systemd nothing it runs itself needs PID 1's cgroup.
 # usage: systemd_test.sh PATH_TO_QUORVEL_DHCP_HELPER
 set -euo pipefail
 # shellcheck source=lib.sh
@@ -44,11 +49,13 @@ dollar='$X${Y}'
 qv_add_pair 2 "$dollar"
 server_start 2
 qv_leased dhclient 2
+qv_served_pairs 3 4
 dhclient=$(command -v dhclient)
 log=$QV_RUN/systemd.log
 : >"$log"
 qv_in_client_bg /usr/bin/python3 "$here/fake_systemd.py" "$log" \
 	"dhclient@vc0.service=/run/dhclient.vc0.pid=$dhclient -1 -v -cf $QV_CONF/dhclient.conf -pf /run/dhclient.vc0.pid -lf /var/lib/dhcp/dhclient.vc0.leases vc0" \
+	"dhcpcd.service=/run/dhcpcd/pid=$(command -v dhcpcd) -4 -b --nodev -f $QV_CONF/dhcpcd.manager.conf" \
 	>>"$QV_RUN/fake-systemd.log" 2>&1 &
 proc_track $!
 qv_bus_wait_name org.freedesktop.systemd1 10 ||
@@ -105,6 +112,54 @@ rc=$(helper_run renew vc1)
 [ "$rc" = 18 ] || fail "a renew whose service failed answered $rc, not 18 (ERROR_SERVICE_NOT_ACTIVE)"
 grep -q 'service failed' "$QV_RUN/helper.log" || fail "the helper did not say why: $(tail -n 2 "$QV_RUN/helper.log")"
 [ -e "$QV_C_RUN/quorvel/released/$(qv_ifindex vc1)" ] || fail "vc1 is no longer remembered as released"
+
+# vc3, released through the manager of dhcpcd.service, by a helper started in a user's cgroup.
+# (The manager starts last: a dhcpcd started for one link hands its command line to a manager
+# that runs.)
+qv_dhcpcd_manager --only 3 4
+cg=
+if in_client mount -t cgroup2 -o nosuid,nodev,noexec cgroup2 /sys/fs/cgroup 2>"$QV_RUN/cgroup.log" &&
+	in_client mkdir "/sys/fs/cgroup/$QV_ID" 2>>"$QV_RUN/cgroup.log"; then
+	cg=/$QV_ID
+	at_exit "in_client rmdir /sys/fs/cgroup/$QV_ID 2>/dev/null || true"
+else
+	log "no writable cgroup v2 hierarchy here ($(cat "$QV_RUN/cgroup.log")): the cgroup check left out"
+fi
+dropin=$QV_C_RUN/systemd/system/dhcpcd.service.d/zz-quorvel-command.conf
+rc=0
+# shellcheck disable=SC2016 # expanded by the inner shell
+in_client sh -c '[ -z "$1" ] || echo $$ >"/sys/fs/cgroup$1/cgroup.procs"; shift; exec "$@"' \
+	helper "$cg" env PKEXEC_UID=65534 "$helper" release "$(qv_ifindex vc3)" >>"$QV_RUN/helper.log" 2>&1 || rc=$?
+[ "$rc" = 0 ] || fail "the release of vc3 answered $rc: $(tail -n 3 "$QV_RUN/helper.log")"
+wait_no_address vc3 5 || fail "vc3 kept its address after the release"
+grep -q '"-Z" "vc3"' "$dropin" 2>/dev/null || fail "dhcpcd.service was not told to leave vc3 alone: $(cat "$dropin" 2>&1)"
+if [ -n "$cg" ]; then
+	grep -qx "caller Reload $cg" "$log" || fail "the helper left the user's cgroup $cg: $(grep '^caller' "$log")"
+fi
+# The service restarted by someone else: vc4 taken up again, vc3 not.
+manager_pid=$(cat "$QV_C_RUN/dhcpcd/pid")
+stamp4() { in_client stat -c %.9Y /var/lib/dhcpcd/vc4.lease 2>/dev/null; }
+before=$(stamp4)
+in_client /usr/bin/python3 -c '
+from gi.repository import Gio, GLib
+Gio.bus_get_sync(Gio.BusType.SYSTEM).call_sync(
+    "org.freedesktop.systemd1", "/org/freedesktop/systemd1", "org.freedesktop.systemd1.Manager",
+    "RestartUnit", GLib.Variant("(ss)", ("dhcpcd.service", "replace")), None, 0, 60000, None)' ||
+	fail "dhcpcd.service could not be restarted"
+started_by_manager "$QV_C_RUN/dhcpcd/pid" && [ "$(cat "$QV_C_RUN/dhcpcd/pid")" != "$manager_pid" ] ||
+	fail "dhcpcd.service did not start a new manager: $(tail -n 3 "$log")"
+vc4_renewed() { [ "$(stamp4)" != "$before" ]; }
+poll 20 vc4_renewed ||
+	fail "the restarted manager did not take vc4 up again"
+qv_has_address vc3 && fail "the restarted manager took up released vc3: $(qv_client_addr vc3)"
+in_client test -e /var/lib/dhcpcd/vc3.lease && fail "the restarted manager asked for a lease of released vc3"
+# Renewed, vc3 is the service's again, with its own command line.
+rc=$(helper_run renew vc3)
+[ "$rc" = 0 ] || fail "the renew of vc3 answered $rc: $(tail -n 3 "$QV_RUN/helper.log")"
+wait_for_address vc3 10 "$(qv_net 3)." || fail "vc3 has no address after the renewal"
+# vc1 stays released (its service failed above): the manager is still started off vc1 alone.
+grep -q '"-Z" "vc3"' "$dropin" && fail "dhcpcd.service still leaves vc3 alone after its renewal: $(cat "$dropin")"
+grep -q '"-Z" "vc1"' "$dropin" || fail "dhcpcd.service no longer leaves released vc1 alone: $(cat "$dropin" 2>&1)"
 
 checks_failed && { sed 's/^/  helper: /' "$QV_RUN/helper.log"; sed 's/^/  systemd: /' "$log"; }
 checks_done "under systemd the daemons are started again by their service manager"

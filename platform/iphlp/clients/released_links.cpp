@@ -1,5 +1,6 @@
 #include "clients/released_links.h"
 #include "system/client_limits.h"
+#include "system/owned_folders.h"
 #include "system/text.h"
 #include "system/unique_fd.h"
 
@@ -24,36 +25,10 @@ std::string EntryName(int index)
     return std::to_string(index);
 }
 
-// Only what root or this process's own user wrote counts, and only when no one else may
-// change it: a restart command runs with the rights of whoever reads it.
-bool OwnedAndClosed(const struct stat& st)
-{
-    return (st.st_uid == 0 || st.st_uid == ::geteuid()) && !(st.st_mode & (S_IWGRP | S_IWOTH));
-}
-
 bool Trusted(const struct stat& st)
 {
-    return S_ISREG(st.st_mode) && OwnedAndClosed(st) &&
+    return S_ISREG(st.st_mode) && IsOwnedAndClosed(st) &&
            static_cast<std::size_t>(st.st_size) <= RELEASED_ENTRY_LIMIT;
-}
-
-// One folder below an open one, never through a link, and only when no one else may change
-// what is in it. With create, a missing folder is made 0755 whatever the umask: the dialog
-// of every user reads what the helper keeps there.
-CUniqueFd OpenFolder(int parent, const std::string& name, bool create)
-{
-    constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    CUniqueFd fd(::openat(parent, name.c_str(), flags));
-    if (!fd.Valid() && errno == ENOENT && create && ::mkdirat(parent, name.c_str(), 0700) == 0)
-    {
-        fd = CUniqueFd(::openat(parent, name.c_str(), flags));
-        if (fd.Valid() && ::fchmod(fd.Get(), 0755) != 0)
-            fd.Reset();
-    }
-    struct stat st{};
-    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISDIR(st.st_mode) || !OwnedAndClosed(st))
-        return CUniqueFd();
-    return fd;
 }
 
 } // namespace
@@ -93,16 +68,7 @@ std::optional<SReleasedLink> CReleasedLinks::Decode(int index, std::string_view 
 
 CUniqueFd CReleasedLinks::OpenEntries(bool create) const
 {
-    // The file root is the tests' or "/"; each folder below it is checked on the way down.
-    CUniqueFd folder(::open(m_files.Path("/").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const std::string path = Folder();
-    for (std::size_t start = 1; folder.Valid() && start < path.size();)
-    {
-        const std::size_t slash = std::min(path.find('/', start), path.size());
-        folder = OpenFolder(folder.Get(), path.substr(start, slash - start), create);
-        start = slash + 1;
-    }
-    return folder;
+    return OpenOwnedFolder(m_files, Folder(), create);
 }
 
 void CReleasedLinks::WriteEntry(const SReleasedLink& link) const
@@ -111,20 +77,7 @@ void CReleasedLinks::WriteEntry(const SReleasedLink& link) const
     const CUniqueFd folder = OpenEntries(true);
     if (!folder.Valid())
         return;
-    const std::string name = EntryName(link.Index);
-    const std::string temporary = name + ".new";
-    const std::string text = Encode(link);
-    ::unlinkat(folder.Get(), temporary.c_str(), 0);
-    CUniqueFd fd(::openat(folder.Get(), temporary.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd.Valid())
-        return;
-    const bool written =
-        ::fchmod(fd.Get(), 0644) == 0 &&
-        ::write(fd.Get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    fd.Reset();
-    if (!written || ::renameat(folder.Get(), temporary.c_str(), folder.Get(), name.c_str()) != 0)
-        ::unlinkat(folder.Get(), temporary.c_str(), 0);
+    ReplaceFileAt(folder.Get(), EntryName(link.Index), Encode(link));
 }
 
 std::optional<SReleasedLink> CReleasedLinks::ReadEntry(int index) const

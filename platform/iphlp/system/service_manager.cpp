@@ -1,6 +1,7 @@
 #include "system/service_manager.h"
 #include "system/client_limits.h"
 #include "system/dbus_call.h"
+#include "system/systemd_runs.h"
 #include "system/wait_loop.h"
 
 #include <QtDBus/QDBusArgument>
@@ -19,9 +20,6 @@ const QString MANAGER_PATH = QStringLiteral("/org/freedesktop/systemd1");
 const QString MANAGER = QStringLiteral("org.freedesktop.systemd1.Manager");
 const QString UNIT = QStringLiteral("org.freedesktop.systemd1.Unit");
 const QString SERVICE_UNIT = QStringLiteral("org.freedesktop.systemd1.Service");
-
-// sd_booted(3): systemd made this folder when it started the system.
-constexpr std::string_view SYSTEMD_RUNS = "/run/systemd/system";
 
 // systemd expands $NAME and ${NAME} in the words of ExecStart, also of one sent over the bus:
 // a stored word with "$" in it (a link's name may have one) would reach the program as
@@ -250,7 +248,7 @@ std::string ServiceName(std::string_view words)
 SDaemonOrigin DaemonOrigin(const CSystemAccess& access, const CProcessHandle* daemon)
 {
     SDaemonOrigin origin;
-    origin.Systemd = access.Files().ModifiedAt(SYSTEMD_RUNS).has_value();
+    origin.Systemd = access.Files().ModifiedAt(SYSTEMD_RUNTIME_UNITS).has_value();
     if (!origin.Systemd || !daemon || daemon->Pid() <= 0)
         return origin;
     const int pid = daemon->Pid();
@@ -273,6 +271,13 @@ SDaemonOrigin DaemonOrigin(const CSystemAccess& access, const CProcessHandle* da
         return origin;
     origin.Service = id.Value().toString().toStdString();
     return origin;
+}
+
+DWORD ReloadServiceManager(const CSystemAccess& access)
+{
+    // The manager answers once every unit is read again.
+    const auto reply = access.Bus().Call(ManagerCall(QStringLiteral("Reload")), COMMAND_LIMIT);
+    return reply.Ok() ? NO_ERROR : reply.Error();
 }
 
 DWORD StartDaemon(const CSystemAccess& access, const SDaemonOrigin& origin,

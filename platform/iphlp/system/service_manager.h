@@ -36,6 +36,9 @@ DWORD StartDaemon(const CSystemAccess& access, const SDaemonOrigin& origin,
                   const std::vector<std::string>& command, std::string_view name,
                   Milliseconds limit);
 
+// The manager reads its unit files again (a daemon-reload): NO_ERROR once it has.
+DWORD ReloadServiceManager(const CSystemAccess& access);
+
 // What StartTransientUnit is given (and a recorded call holds). ExecStart's elements: the program,
 // its argument vector, whether a failure is ignored.
 struct SExecCommand

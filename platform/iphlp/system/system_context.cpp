@@ -1,4 +1,5 @@
 #include "system/system_context.h"
+#include "system/systemd_runs.h"
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -119,9 +120,12 @@ CSystemContext CSystemContext::OfInit()
                            : IoClass(io) == IO_CLASS_NONE ? 0
                                                           : static_cast<int>(io);
     context.m_timerSlack = InitTimerSlack();
-    // A path with "..", or none, joins nothing: PID 1 outside our cgroup namespace.
-    const std::string mount = CgroupMount();
-    const std::string group = InitCgroup();
+    // Under systemd the daemons are its services' and start in cgroups of their own; what the
+    // layer runs itself ends at once, and PID 1's cgroup is systemd's alone. A path with
+    // "..", or none, joins nothing: PID 1 outside our cgroup namespace.
+    const bool systemd = ::access(std::string(SYSTEMD_RUNTIME_UNITS).c_str(), F_OK) == 0;
+    const std::string mount = systemd ? std::string() : CgroupMount();
+    const std::string group = systemd ? std::string() : InitCgroup();
     if (!mount.empty() && !group.empty() && group.find("/..") == std::string::npos)
         context.m_cgroupProcs = CUniqueFd(
             ::open((mount + group + "/cgroup.procs").c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));

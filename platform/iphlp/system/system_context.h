@@ -21,8 +21,10 @@ class CSystemContext
 public:
     // Read in the parent, before it forks: PID 1's limits, scheduling, I/O priority and
     // timer slack, every CPU, and a descriptor of PID 1's cgroup (v2) to join when the kernel
-    // lets us. What cannot be read of PID 1 is the kernel's default for a fresh process,
-    // never the caller's, and is said in the system log.
+    // lets us and systemd does not run the system (its daemons are its services', in cgroups
+    // of their own, and what the layer runs itself under it ends at once). What cannot be read of
+    // PID 1 is the kernel's default for a fresh process, never the caller's, and is said in the
+    // system log.
     static CSystemContext OfInit();
 
     // System calls alone (no allocation, no lock), so that it serves in a child between

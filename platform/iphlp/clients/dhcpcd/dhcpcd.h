@@ -45,6 +45,17 @@ private:
     // off every link the layer released but the one asked for; daemon is then the new one.
     DWORD RestartManager(SDhcpcdDaemon& daemon, const std::vector<std::string>& command,
                          const SDhcpLink& link);
+    // The manager ended by its signal, and its socket gone with it.
+    DWORD StopManager(const std::shared_ptr<const CProcessHandle>& manager,
+                      const std::string& socket);
+    // command (a manager's start) off every link released through dhcpcd but the one with
+    // index except.
+    std::vector<std::string> ManagerCommand(const std::vector<std::string>& command,
+                                            int except) const;
+    // Under systemd, the service whose main process the manager is starts it off the links
+    // released in it from now on, whoever restarts it; with none released, as it would.
+    void KeepReleasedOffOnRestart(const SDhcpcdDaemon& daemon,
+                                  const std::vector<std::string>& command);
     // The lease as the daemon tells any user, for when its file is not readable.
     std::optional<SDhcpLease> LeaseFromDaemon(const SDhcpLink& link, std::int64_t written) const;
 

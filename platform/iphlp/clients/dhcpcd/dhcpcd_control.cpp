@@ -8,6 +8,7 @@
 #include "clients/dhcpcd/dhcpcd_socket.h"
 #include "kernel/link_state.h"
 #include "system/file_times.h"
+#include "system/service_command.h"
 #include "system/service_manager.h"
 
 #include <poll.h>
@@ -108,7 +109,10 @@ DWORD CDhcpcd::Release(const SDhcpLink& link)
             SendDhcpcdCommand({m_files, m_processes, *daemon}, DhcpcdManagerRelease(link.Name)))
         return error;
     if (WaitUntil(gone, MANAGER_ANSWER_LIMIT))
+    {
+        KeepReleasedOffOnRestart(*daemon, restart);
         return NO_ERROR;
+    }
     // The manager dropped the command: a new one takes the link up from its lease, then
     // gives it back.
     const SFileBefore before = FileBefore(leaseFile);
@@ -119,7 +123,10 @@ DWORD CDhcpcd::Release(const SDhcpLink& link)
     if (const DWORD error =
             SendDhcpcdCommand({m_files, m_processes, *daemon}, DhcpcdManagerRelease(link.Name)))
         return error;
-    return WaitUntil(gone, COMMAND_LIMIT) ? NO_ERROR : ERROR_TIMEOUT;
+    if (!WaitUntil(gone, COMMAND_LIMIT))
+        return ERROR_TIMEOUT;
+    KeepReleasedOffOnRestart(*daemon, restart);
+    return NO_ERROR;
 }
 
 DWORD CDhcpcd::Renew(const SDhcpLink& link)
@@ -149,6 +156,7 @@ DWORD CDhcpcd::RenewRunning(const SDhcpLink& link, SDhcpcdDaemon daemon)
             WaitUntil([&] { return WrittenSince(leaseFile, before); }, MANAGER_ANSWER_LIMIT))
         {
             m_released.Forget(link.Index);
+            KeepReleasedOffOnRestart(daemon, released->Resume);
             return NO_ERROR;
         }
         if (const DWORD error = RestartManager(daemon, released->Resume, link))
@@ -209,18 +217,39 @@ DWORD CDhcpcd::RenewRunning(const SDhcpLink& link, SDhcpcdDaemon daemon)
     return NO_ERROR;
 }
 
-DWORD CDhcpcd::RestartManager(SDhcpcdDaemon& daemon, const std::vector<std::string>& command,
-                              const SDhcpLink& link)
+std::vector<std::string> CDhcpcd::ManagerCommand(const std::vector<std::string>& command,
+                                                 int except) const
 {
     std::vector<std::string> denied;
     for (const SReleasedLink& released : m_released.All())
-        if (released.Client == Name() && released.Index != link.Index)
+        if (released.Client == Name() && released.Index != except)
             denied.push_back(released.Name);
-    if (const DWORD error = ErrorOfFiles(m_files, command))
-        return error;
     std::vector<std::string> start = command;
     for (std::string& argument : DhcpcdDenyArguments(denied))
         start.push_back(std::move(argument));
+    return start;
+}
+
+void CDhcpcd::KeepReleasedOffOnRestart(const SDhcpcdDaemon& daemon,
+                                       const std::vector<std::string>& command)
+{
+    const SDaemonOrigin origin = DaemonOrigin(m_access, daemon.Process.get());
+    if (origin.Service.empty() || command.empty() || !IsDhcpcdManagerStart(command) ||
+        ErrorOfFiles(m_files, command))
+        return;
+    // The link's own change is done: a drop-in that could not be written leaves the service
+    // as it was, and the next change tries again.
+    const std::vector<std::string> start = ManagerCommand(command, 0);
+    (void)SetServiceCommand(m_access, origin.Service,
+                            start.size() > command.size() ? start : std::vector<std::string>{});
+}
+
+DWORD CDhcpcd::RestartManager(SDhcpcdDaemon& daemon, const std::vector<std::string>& command,
+                              const SDhcpLink& link)
+{
+    if (const DWORD error = ErrorOfFiles(m_files, command))
+        return error;
+    const std::vector<std::string> start = ManagerCommand(command, link.Index);
 
     // The manager running now: one the layer started since the snapshot was taken has a pid
     // of its own. A new manager that still finds the old one's socket hands it its command
@@ -231,6 +260,32 @@ DWORD CDhcpcd::RestartManager(SDhcpcdDaemon& daemon, const std::vector<std::stri
     const std::shared_ptr<const CProcessHandle> manager = pid ? m_processes.Hold(*pid) : nullptr;
     // Whose it is, asked while it runs: a service's is started again by its service.
     const SDaemonOrigin origin = DaemonOrigin(m_access, manager.get());
+    if (!origin.Service.empty())
+    {
+        // The service stops its manager and starts the new one in one job, so that whatever
+        // becomes of this process the link is not left without one; from now on the service
+        // starts the manager off the links still released.
+        if (const DWORD error = SetServiceCommand(
+                m_access, origin.Service,
+                start.size() > command.size() ? start : std::vector<std::string>{}))
+            return error;
+    }
+    else if (const DWORD error = StopManager(manager, socket))
+        return error;
+    if (const DWORD error = StartDaemon(m_access, origin, start, "dhcpcd", COMMAND_LIMIT))
+        return error;
+    if (!WaitUntil([&] { return ModifiedNanoseconds(socket).has_value(); }, COMMAND_LIMIT))
+        return ERROR_TIMEOUT;
+    // What is asked of the manager from now on is asked of the new one.
+    const auto started = m_processes.PidFromFile(DHCPCD_MANAGER_PID_FILE);
+    daemon.Pid = started.value_or(0);
+    daemon.Process = started ? m_processes.Hold(*started) : nullptr;
+    return NO_ERROR;
+}
+
+DWORD CDhcpcd::StopManager(const std::shared_ptr<const CProcessHandle>& manager,
+                           const std::string& socket)
+{
     const auto running = [&] { return manager && m_programs.IsAlive(*manager); };
     // A daemon that has just started lets a signal pass: asked again while it runs.
     const auto stop = [&]
@@ -258,17 +313,7 @@ DWORD CDhcpcd::RestartManager(SDhcpcdDaemon& daemon, const std::vector<std::stri
         COMMAND_LIMIT,
         // Its handle turns readable when it ends; once it has, the slices pass in sleep.
         [&] { return pollfd{running() ? manager->Descriptor() : -1, POLLIN, 0}; });
-    if (!stopped)
-        return ERROR_TIMEOUT;
-    if (const DWORD error = StartDaemon(m_access, origin, start, "dhcpcd", COMMAND_LIMIT))
-        return error;
-    if (!WaitUntil([&] { return ModifiedNanoseconds(socket).has_value(); }, COMMAND_LIMIT))
-        return ERROR_TIMEOUT;
-    // What is asked of the manager from now on is asked of the new one.
-    const auto started = m_processes.PidFromFile(DHCPCD_MANAGER_PID_FILE);
-    daemon.Pid = started.value_or(0);
-    daemon.Process = started ? m_processes.Hold(*started) : nullptr;
-    return NO_ERROR;
+    return stopped ? NO_ERROR : ERROR_TIMEOUT;
 }
 
 DWORD CDhcpcd::Restart(const SDhcpLink& link, const std::vector<std::string>& command)
