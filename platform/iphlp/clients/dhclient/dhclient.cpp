@@ -63,16 +63,24 @@ CDhclient::CDhclient(const CSystemAccess& access, const CProcessTable& processes
                      CReleasedLinks& released)
     : CLocalDhcpClient(access, released)
 {
-    const CSystemFiles& files = m_files;
-    const auto trusted = [&](const std::vector<std::string>& arguments)
-    {
-        return DhclientTrustedArguments(arguments, [&](std::string_view path)
-                                        { return files.JudgeNamed(path); });
-    };
     std::unordered_set<int> seen;
+    FindRunningDaemons(processes, seen);
+    FindDaemonsOfPidFiles(processes, seen);
+    ReadLeaseFiles();
+}
+
+std::optional<std::vector<std::string>>
+CDhclient::TrustedArguments(const std::vector<std::string>& arguments) const
+{
+    return DhclientTrustedArguments(arguments, [&](std::string_view path)
+                                    { return m_files.JudgeNamed(path); });
+}
+
+void CDhclient::FindRunningDaemons(const CProcessTable& processes, std::unordered_set<int>& seen)
+{
     for (const SProcess& process : processes.Processes())
         if (process.Name == "dhclient" && processes.IsRunningHere(process.Pid))
-            if (auto arguments = trusted(process.Arguments))
+            if (auto arguments = TrustedArguments(process.Arguments))
                 if (auto daemon = DaemonFromArguments(*arguments))
                 {
                     seen.insert(process.Pid);
@@ -80,8 +88,12 @@ CDhclient::CDhclient(const CSystemAccess& access, const CProcessTable& processes
                     daemon->Process = processes.Hold(process.Pid);
                     m_daemons.push_back(std::move(*daemon));
                 }
+}
+
+void CDhclient::FindDaemonsOfPidFiles(const CProcessTable& processes, std::unordered_set<int>& seen)
+{
     // Pid files stand in for processes /proc does not show.
-    for (const std::string& file : files.List("/run"))
+    for (const std::string& file : m_files.List("/run"))
         if (const auto name = PidFileInterface(file))
         {
             const auto pid = processes.PidFromFile("/run/" + file);
@@ -92,7 +104,7 @@ CDhclient::CDhclient(const CSystemAccess& access, const CProcessTable& processes
             // that /proc hides is described from its pid file's name.
             if (const std::optional<SProcess> late = processes.ReadLate(*pid))
             {
-                const auto arguments = trusted(late->Arguments);
+                const auto arguments = TrustedArguments(late->Arguments);
                 if (auto daemon = arguments ? DaemonFromArguments(*arguments) : std::nullopt)
                 {
                     daemon->Pid = *pid;
@@ -113,17 +125,21 @@ CDhclient::CDhclient(const CSystemAccess& access, const CProcessTable& processes
                 name->empty() ? std::string(DEFAULT_LEASE_FILE) : InterfaceLeaseFile(*name);
             m_daemons.push_back(std::move(daemon));
         }
+}
 
+void CDhclient::ReadLeaseFiles()
+{
+    // The daemons' own, then every one in the usual folder (a daemon gone leaves its leases).
     std::vector<std::string> leaseFiles;
     for (const SDaemon& daemon : m_daemons)
         leaseFiles.push_back(daemon.LeaseFile);
-    for (const std::string& file : files.List(LEASE_FOLDER))
+    for (const std::string& file : m_files.List(LEASE_FOLDER))
         if (file == "dhclient.leases" ||
             (file.starts_with("dhclient.") && file.ends_with(".leases")))
             leaseFiles.push_back(std::string(LEASE_FOLDER) + "/" + file);
     for (const std::string& path : leaseFiles)
         if (!m_leaseFiles.count(path))
-            if (const auto text = files.ReadNamed(path, LEASE_FILE_LIMIT))
+            if (const auto text = m_files.ReadNamed(path, LEASE_FILE_LIMIT))
                 m_leaseFiles.emplace(path, ParseDhclientLeases(*text));
 }
 

@@ -6,8 +6,10 @@
 #include "clients/dhclient/dhclient_leases.h"
 #include "clients/local_dhcp_client.h"
 #include "system/process_table.h"
+#include "system/result.h"
 
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // Where dhclient is installed.
@@ -43,6 +45,18 @@ public:
     static std::optional<SDaemon> DaemonFromArguments(const std::vector<std::string>& arguments);
 
 private:
+    // What the snapshot finds, in this order: the daemons /proc shows, those only a pid file
+    // names (seen: the pids found already), then the lease files.
+    void FindRunningDaemons(const CProcessTable& processes, std::unordered_set<int>& seen);
+    void FindDaemonsOfPidFiles(const CProcessTable& processes, std::unordered_set<int>& seen);
+    void ReadLeaseFiles();
+    // A command line with every file it names trusted; nullopt when one is not.
+    std::optional<std::vector<std::string>>
+    TrustedArguments(const std::vector<std::string>& arguments) const;
+
+    // The program for an action on the link: none for a name dhclient would read as an
+    // option (ERROR_INVALID_NAME) or without dhclient (ERROR_NOT_SUPPORTED).
+    CResult<std::string> ProgramFor(const SDhcpLink& link) const;
     const SDaemon* DaemonFor(const SDhcpLink& link) const;
     std::string LeaseFileFor(const SDhcpLink& link) const;
     const std::vector<SDhclientLease>* Leases(const std::string& file) const;

@@ -36,22 +36,17 @@ void AddOnce(std::vector<std::string>& names, const std::string& name)
         names.push_back(name);
 }
 
-// Checked again right before they run: a file root alone held when the options were stored
-// (or the daemon seen) may have gone since, and its name be another user's to fill.
-DWORD ErrorOfFiles(const CSystemFiles& files, const std::vector<std::string>& options)
+// A command's options, checked again right before they run: a file root alone held when the
+// options were stored (or the daemon seen) may have gone since, and its name be another
+// user's to fill. The pid file is one that names no process, refused while anything is at
+// that name, since the command would signal the pid it holds.
+CResult<std::vector<std::string>> CommandOptions(const CSystemFiles& files,
+                                                 const std::vector<std::string>& options)
 {
     const auto judge = [&](std::string_view path) { return files.JudgeNamed(path); };
-    return DhclientUntrustedFile(options, judge) ? ERROR_INVALID_OWNER : NO_ERROR;
-}
-
-// A command's options with the pid file that names no process; refused while anything is at
-// that name, since the command would signal the pid it holds.
-std::optional<std::vector<std::string>> CommandOptions(const CSystemFiles& files,
-                                                       const std::vector<std::string>& options)
-{
     const std::string pidFile = DhclientCommandPidFile();
-    if (files.JudgeNamed(pidFile) != ENamedPath::Missing)
-        return std::nullopt;
+    if (DhclientUntrustedFile(options, judge) || files.JudgeNamed(pidFile) != ENamedPath::Missing)
+        return SFailure{ERROR_INVALID_OWNER};
     return DhclientWithPidFile(options, pidFile);
 }
 
@@ -122,13 +117,18 @@ std::optional<SDhcpLease> CDhclient::FreshLease(const SDhcpLink& link,
     return text ? CurrentDhclientLease(ParseDhclientLeases(*text), link.Name) : std::nullopt;
 }
 
-DWORD CDhclient::Release(const SDhcpLink& link)
+CResult<std::string> CDhclient::ProgramFor(const SDhcpLink& link) const
 {
     if (!IsDhclientSafeName(link.Name))
-        return ERROR_INVALID_NAME;
-    const auto program = m_programs.Find(DHCLIENT_PROGRAMS);
-    if (!program)
-        return ERROR_NOT_SUPPORTED;
+        return SFailure{ERROR_INVALID_NAME};
+    if (auto program = m_programs.Find(DHCLIENT_PROGRAMS))
+        return std::move(*program);
+    return SFailure{ERROR_NOT_SUPPORTED};
+}
+
+DWORD CDhclient::Release(const SDhcpLink& link)
+{
+    const std::string program = TRY(ProgramFor(link));
     const SDaemon* daemon = DaemonFor(link);
     if (daemon && daemon->Foreground)
         return ERROR_NOT_SUPPORTED;
@@ -140,24 +140,20 @@ DWORD CDhclient::Release(const SDhcpLink& link)
         daemon ? DhclientOptions(daemon->Arguments) : OptionsWithoutDaemon(link);
     const std::vector<std::string> others =
         daemon ? OthersOf(*daemon, link) : std::vector<std::string>{};
-    if (const DWORD error = ErrorOfFiles(m_files, options))
-        return error;
-    const auto command = CommandOptions(m_files, options);
-    if (!command)
-        return ERROR_INVALID_OWNER;
+    const std::vector<std::string> command = TRY(CommandOptions(m_files, options));
     m_released.Remember({link.Index, link.Name, std::string(Name()), std::time(nullptr), options});
     if (daemon)
         if (const DWORD error = StopHeld(*daemon))
             return error;
-    if (const DWORD error = ErrorOfRun(
-            m_programs.Run(DhclientRelease(*program, *command, link.Name), RELEASE_LIMIT)))
+    if (const DWORD error =
+            ErrorOfRun(m_programs.Run(DhclientRelease(program, command, link.Name), RELEASE_LIMIT)))
         return error;
     // -r stopped the daemon of every link it served; the others keep theirs, in a service of
     // their own: the old daemon's service would take this link back too.
     if (!others.empty())
         if (const DWORD error =
                 StartDaemon(m_access, DaemonOrigin(m_access, nullptr),
-                            DhclientStart(*program, options, others), "dhclient", COMMAND_LIMIT))
+                            DhclientStart(program, options, others), "dhclient", COMMAND_LIMIT))
             return error;
 
     const std::string leaseFile = DhclientLeaseFile(options);
@@ -175,11 +171,7 @@ DWORD CDhclient::Release(const SDhcpLink& link)
 
 DWORD CDhclient::Renew(const SDhcpLink& link)
 {
-    if (!IsDhclientSafeName(link.Name))
-        return ERROR_INVALID_NAME;
-    const auto program = m_programs.Find(DHCLIENT_PROGRAMS);
-    if (!program)
-        return ERROR_NOT_SUPPORTED;
+    const std::string program = TRY(ProgramFor(link));
 
     const SDaemon* daemon = DaemonFor(link);
     std::vector<std::string> options;
@@ -206,11 +198,7 @@ DWORD CDhclient::Renew(const SDhcpLink& link)
 
     if (daemon && daemon->Foreground)
         return ERROR_NOT_SUPPORTED;
-    if (const DWORD error = ErrorOfFiles(m_files, options))
-        return error;
-    const auto command = CommandOptions(m_files, options);
-    if (!command)
-        return ERROR_INVALID_OWNER;
+    const std::vector<std::string> command = TRY(CommandOptions(m_files, options));
     // Whose it is, asked while it runs: a service's is started again by its service.
     const SDaemonOrigin origin = DaemonOrigin(m_access, daemon ? daemon->Process.get() : nullptr);
     if (daemon)
@@ -218,13 +206,13 @@ DWORD CDhclient::Renew(const SDhcpLink& link)
         if (const DWORD error = StopHeld(*daemon))
             return error;
         if (const DWORD error =
-                ErrorOfRun(m_programs.Run(DhclientStop(*program, *command), COMMAND_LIMIT)))
+                ErrorOfRun(m_programs.Run(DhclientStop(program, command), COMMAND_LIMIT)))
             return error;
     }
     const std::string leaseFile = DhclientLeaseFile(options);
     const std::int64_t since = std::time(nullptr);
     if (const DWORD error =
-            StartDaemon(m_access, origin, DhclientStart(*program, options, interfaces),
+            StartDaemon(m_access, origin, DhclientStart(program, options, interfaces),
                         "dhclient-" + link.Name, COMMAND_LIMIT))
         return error;
     const bool renewed = WaitUntil(
