@@ -1,6 +1,9 @@
 // A harness outside the fuzzing tree: each file named, or found below a folder named, is
-// given to it once, so that its corpus and seeds run as an ordinary test in every build (and
-// under the sanitizers of build-asan/). A fault aborts, as it would under libFuzzer.
+// given to it, so that its corpus and seeds run as an ordinary test in every build (and
+// under the sanitizers of build-asan/). A fault aborts, as it would under libFuzzer. The
+// inputs go round several times, the second time backwards: libFuzzer gives a harness
+// millions of inputs in one process, and state a harness carries from one input to the next
+// (a cache, a static left filled) shows up only when an input follows another.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 namespace
 {
+// Forwards, backwards, forwards.
+constexpr int ROUNDS = 3;
+
 bool Replay(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -58,14 +64,18 @@ int main(int argc, char** argv)
             ok = false;
         }
         std::sort(files.begin(), files.end());
-        for (const auto& file : files)
+        for (int round = 0; round < ROUNDS; ++round)
         {
-            if (Replay(file))
-                ++replayed;
-            else
-                ok = false;
+            for (const auto& file : files)
+            {
+                if (Replay(file))
+                    ++replayed;
+                else
+                    ok = false;
+            }
+            std::reverse(files.begin(), files.end());
         }
     }
-    std::printf("%zu inputs replayed\n", replayed);
+    std::printf("%zu inputs replayed (%d rounds)\n", replayed, ROUNDS);
     return ok ? 0 : 1;
 }
