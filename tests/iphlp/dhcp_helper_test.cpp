@@ -1,7 +1,8 @@
 // The privileged helper takes only "release IFINDEX [IFNAME]" or "renew IFINDEX [IFNAME]"
 // and refuses everything else before it looks at anything; the built binary is run as pkexec
 // would run it.
-#include "helper/dhcp_helper.h"
+#include "clients/lease_action.h"
+#include "helper/helper_log.h"
 #include "system/helper_runner.h"
 #include "readable_copy.h"
 

@@ -125,7 +125,7 @@ if in_client mount -t cgroup2 -o nosuid,nodev,noexec cgroup2 /sys/fs/cgroup 2>"$
 else
 	log "no writable cgroup v2 hierarchy here ($(cat "$QV_RUN/cgroup.log")): the cgroup check left out"
 fi
-dropin=$QV_C_RUN/systemd/system/dhcpcd.service.d/zz-quorvel-command.conf
+dropin=$QV_C_RUN/systemd/system/dhcpcd.service.d/zz-quorvel-dhcp-helper.conf
 rc=0
 # shellcheck disable=SC2016 # expanded by the inner shell
 in_client sh -c '[ -z "$1" ] || echo $$ >"/sys/fs/cgroup$1/cgroup.procs"; shift; exec "$@"' \

@@ -3,7 +3,7 @@
 // "release IFINDEX [IFNAME]" or "renew IFINDEX [IFNAME]" (ParseHelperArguments) for an
 // interface the kernel knows, under that name when one is given, and does nothing but that
 // one call of the layer.
-#include "helper/dhcp_helper.h"
+#include "helper/helper_log.h"
 #include <iphlpapi.h>
 #include "system/helper_runner.h"
 #include "system/system_context.h"
@@ -51,13 +51,13 @@ int main(int argc, char** argv)
     const auto request = ParseHelperArguments(arguments);
     if (!request)
     {
-        std::fprintf(stderr, "usage: quorvel-dhcp-helper release|renew IFINDEX [IFNAME]\n");
+        std::fprintf(stderr, "usage: %s release|renew IFINDEX [IFNAME]\n", IPHLP_HELPER_NAME);
         return HelperExitCode(ERROR_INVALID_PARAMETER);
     }
     char name[IF_NAMESIZE] = {};
     if (!if_indextoname(request->Index, name) || (!request->Name.empty() && request->Name != name))
     {
-        std::fprintf(stderr, "quorvel-dhcp-helper: no interface with index %lu%s%s\n",
+        std::fprintf(stderr, "%s: no interface with index %lu%s%s\n", IPHLP_HELPER_NAME,
                      static_cast<unsigned long>(request->Index),
                      request->Name.empty() ? "" : " named ", request->Name.c_str());
         LogHelperAction(*request, {}, ERROR_NOT_FOUND);
@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     // Without root the layer would hand the call straight back to pkexec.
     if (::geteuid() != 0)
     {
-        std::fprintf(stderr, "quorvel-dhcp-helper: must run as root (through pkexec)\n");
+        std::fprintf(stderr, "%s: must run as root (through pkexec)\n", IPHLP_HELPER_NAME);
         return HelperExitCode(ERROR_ACCESS_DENIED);
     }
     // The rest of the caller's context (limits, nice and scheduling, I/O priority, timer slack,
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     // is told apart from a client that failed.
     char text[1024] = {};
     if (result != NO_ERROR)
-        std::fprintf(stderr, "quorvel-dhcp-helper: %s %s failed with error %lu: %s",
+        std::fprintf(stderr, "%s: %s %s failed with error %lu: %s", IPHLP_HELPER_NAME,
                      arguments[0].data(), name, static_cast<unsigned long>(result),
                      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, result, 0, text,
                                     sizeof text, nullptr)

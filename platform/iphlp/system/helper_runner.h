@@ -1,6 +1,6 @@
-// The privileged helper as its caller runs it: through pkexec, which asks polkit (action
-// org.example.quorvel.dhcp), and what its exit status means. The helper's own side, its
-// arguments and its log, is helper/dhcp_helper.h.
+// The privileged helper as its caller runs it: through pkexec, which asks polkit (for the
+// action the build names, IPHLP_HELPER_ACTION), and what its exit status means. Its command
+// line is clients/lease_action.h's; its log line helper/helper_log.h's.
 #pragma once
 
 #include <wintypes.h>

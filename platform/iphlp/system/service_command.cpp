@@ -10,6 +10,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#ifndef IPHLP_HELPER_NAME
+#error "IPHLP_HELPER_NAME: the helper's name, set by its build"
+#endif
+
 namespace
 {
 
@@ -63,6 +67,11 @@ std::optional<std::string> ReadSmallFile(int folder, std::string_view name)
 
 } // namespace
 
+std::string ServiceCommandDropInName()
+{
+    return std::string("zz-") + IPHLP_HELPER_NAME + ".conf";
+}
+
 std::optional<std::string> ServiceCommandDropIn(const std::vector<std::string>& command)
 {
     if (command.empty())
@@ -77,7 +86,7 @@ std::optional<std::string> ServiceCommandDropIn(const std::vector<std::string>& 
             line += ' ';
         line += *quoted;
     }
-    return "# Written by quorvel-dhcp-helper: the links released through Quorvel stay released\n"
+    return "# Written by " IPHLP_HELPER_NAME ": the links released through it stay released\n"
            "# when this service starts again. Removed once they are renewed; gone at boot.\n"
            "[Service]\n"
            "ExecStart=\n" +
@@ -90,7 +99,7 @@ DWORD SetServiceCommand(const CSystemAccess& access, const std::string& service,
     if (!IsServiceName(service))
         return ERROR_INVALID_PARAMETER;
     const std::string dropIns = std::string(SYSTEMD_RUNTIME_UNITS) + "/" + service + ".d";
-    const std::string name(SERVICE_COMMAND_DROP_IN);
+    const std::string name = ServiceCommandDropInName();
     if (command.empty())
     {
         const CUniqueFd folder = OpenOwnedFolder(access.Files(), dropIns, false);

@@ -13,9 +13,10 @@
 #include <string_view>
 #include <vector>
 
-// The drop-in's file, below the runtime unit folder: named to sort after an administrator's
-// own drop-ins, whose command line is the one the layer's was read off the running daemon.
-inline constexpr std::string_view SERVICE_COMMAND_DROP_IN = "zz-quorvel-command.conf";
+// The drop-in's file, below the runtime unit folder: the helper's name, to sort after an
+// administrator's own drop-ins, whose command line is the one the layer's was read off the
+// running daemon.
+std::string ServiceCommandDropInName();
 
 // The drop-in's text; nullopt when a word cannot be written so that systemd reads it back as
 // it was (bytes that are no UTF-8: systemd ignores such a line, and the service would be left

@@ -46,7 +46,7 @@ class CHelperRunner
 public:
     virtual ~CHelperRunner() = default;
     // Runs the privileged helper with these arguments (its protocol:
-    // helper/dhcp_helper.h): NO_ERROR or a system error number.
+    // clients/lease_action.h): NO_ERROR or a system error number.
     virtual DWORD Run(const std::vector<std::string>& arguments) = 0;
 };
 
