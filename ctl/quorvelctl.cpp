@@ -251,7 +251,12 @@ SLinkResult Act(const SAdapterFacts& adapter, const CInterfaceTable& table, bool
 // renewal), as a document with each one's result, or a line per renewed link.
 int Report(const SCommandLine& line, const SChange& change, const SCtlStreams& io)
 {
-    if (line.Json == EJsonForm::None && !change.Renew)
+    // The text view shows the addresses a renewal brought, and only those: nothing to read
+    // again after a release, or when no link was renewed.
+    const bool renewed =
+        change.Renew && std::any_of(change.Results.begin(), change.Results.end(),
+                                    [](const auto& result) { return result.second.Ok; });
+    if (line.Json == EJsonForm::None && !renewed)
         return change.Status;
     std::vector<SAdapterFacts> after, shown;
     if (!ReadAdapters(after, io))
