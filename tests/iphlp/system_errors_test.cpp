@@ -33,7 +33,7 @@ TEST(SystemErrors, DbusErrorNames)
         {"", ERROR_GEN_FAILURE},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ErrorFromDbus(QString::fromLatin1(c.Name)), c.Error) << c.Name;
+        EXPECT_EQ(ErrorFromDbus(c.Name), c.Error) << c.Name;
 }
 
 TEST(SystemErrors, ErrnoValues)

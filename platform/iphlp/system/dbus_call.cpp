@@ -1,9 +1,8 @@
 #include "system/dbus_call.h"
 #include "system/dbus_connection.h"
+#include "system/dbus_message.h"
 #include "system/dbus_objects.h"
-#include "system/dbus_values.h"
 #include "system/interaction.h"
-#include "system/wait_loop.h"
 
 #include <chrono>
 #include <map>
@@ -15,9 +14,9 @@ namespace
 
 // A daemon that let a read time out is not asked to read again for DBUS_STUCK_PAUSE.
 std::mutex g_stuckLock;
-std::map<QString, std::chrono::steady_clock::time_point> g_stuckSince;
+std::map<std::string, std::chrono::steady_clock::time_point> g_stuckSince;
 
-bool StillStuck(const QString& service)
+bool StillStuck(const std::string& service)
 {
     const std::lock_guard lock(g_stuckLock);
     const auto found = g_stuckSince.find(service);
@@ -29,7 +28,7 @@ bool StillStuck(const QString& service)
     return false;
 }
 
-void MarkStuck(const QString& service)
+void MarkStuck(const std::string& service)
 {
     const std::lock_guard lock(g_stuckLock);
     g_stuckSince[service] = std::chrono::steady_clock::now();
@@ -37,7 +36,7 @@ void MarkStuck(const QString& service)
 
 struct SErrorRow
 {
-    const char* Name;
+    std::string_view Name;
     DWORD Error;
 };
 
@@ -58,10 +57,10 @@ const SErrorRow DBUS_ERRORS[] = {
 
 } // namespace
 
-DWORD ErrorFromDbus(const QString& errorName)
+DWORD ErrorFromDbus(std::string_view errorName)
 {
     for (const SErrorRow& row : DBUS_ERRORS)
-        if (errorName == QLatin1String(row.Name))
+        if (errorName == row.Name)
             return row.Error;
     return ERROR_GEN_FAILURE;
 }
@@ -69,48 +68,90 @@ DWORD ErrorFromDbus(const QString& errorName)
 namespace
 {
 
+// Where a call's reply lands when the connection dispatches it, also from a wait nested in
+// this one (the window's events may ask again while an action waits).
+struct SPendingReply
+{
+    CBusMessagePtr Reply;
+};
+
+int OnReply(sd_bus_message* reply, void* userdata, sd_bus_error*)
+{
+    static_cast<SPendingReply*>(userdata)->Reply.reset(sd_bus_message_ref(reply));
+    return 1;
+}
+
 class CLiveSystemBus : public CSystemBus
 {
 public:
-    CResult<QList<QVariant>> Call(const QDBusMessage& call, Milliseconds limit) override
+    CResult<CBusValues> Call(const SBusCall& call, Milliseconds limit) override
     {
-        using Result = CResult<QList<QVariant>>;
-        std::optional<QDBusConnection> connection = SystemBusConnection();
-        if (!connection)
-            return Result::Failure(ERROR_NOT_SUPPORTED);
-        QDBusConnection& bus = *connection;
+        CBusMessagePtr reply = TRY(Exchange(call, limit));
+        return ReadBusValues(reply.get());
+    }
+
+    CResult<CDbusObjects> ManagedObjects(const std::string& service, const std::string& path,
+                                         const std::vector<std::string>& interfaces) override
+    {
+        CBusMessagePtr reply = TRY(
+            Exchange({service, path, "org.freedesktop.DBus.ObjectManager", "GetManagedObjects", {}},
+                     DBUS_READ_LIMIT));
+        return ReadManagedObjects(reply.get(), interfaces);
+    }
+
+private:
+    // The method reply to the call, or the failure its error (or its absence) means.
+    static CResult<CBusMessagePtr> Exchange(const SBusCall& call, Milliseconds limit)
+    {
+        sd_bus* bus = SystemBusConnection();
+        if (!bus)
+            return SFailure{ERROR_NOT_SUPPORTED};
         // A daemon that let a read time out is not asked to read again for a while.
         const bool read = limit <= DBUS_READ_LIMIT;
-        if (read && StillStuck(call.service()))
-            return Result::Failure(ERROR_TIMEOUT);
-        QDBusMessage message = call;
-        message.setAutoStartService(false);
+        if (read && StillStuck(call.Service))
+            return SFailure{ERROR_TIMEOUT};
+        sd_bus_message* raw = nullptr;
+        if (sd_bus_message_new_method_call(bus, &raw, call.Service.c_str(), call.Path.c_str(),
+                                           call.Interface.c_str(), call.Member.c_str()) < 0)
+            return SFailure{ERROR_INVALID_PARAMETER};
+        const CBusMessagePtr message(raw);
+        for (const CBusValue& argument : call.Arguments)
+            if (const DWORD error = AppendBusValue(message.get(), argument); error != NO_ERROR)
+                return SFailure{error};
         // Polkit may ask the desktop user before the daemon answers, unless asking is off.
-        message.setInteractiveAuthorizationAllowed(AuthenticationMayAsk());
+        if (sd_bus_message_set_auto_start(message.get(), 0) < 0 ||
+            sd_bus_message_set_allow_interactive_authorization(message.get(),
+                                                               AuthenticationMayAsk()) < 0)
+            return SFailure{ERROR_INVALID_PARAMETER};
         // Reads and actions alike wait in the wait loop: a read's reply ends the wait the
         // moment it comes; an action's may wait on polkit asking for a password while the
         // window keeps painting.
-        QDBusMessage reply;
-        const bool answered = WaitForReply(bus, message, limit, reply);
-        if (reply.type() != QDBusMessage::ReplyMessage)
+        SPendingReply pending;
+        sd_bus_slot* slot = nullptr;
+        const auto usec = static_cast<std::uint64_t>(limit.count()) * 1000;
+        if (sd_bus_call_async(bus, &slot, message.get(), OnReply, &pending, usec) < 0)
+            return SFailure{ERROR_GEN_FAILURE};
+        // Given up, the slot goes with this frame: a reply that comes later is dropped.
+        const CBusSlotPtr waiting(slot);
+        bool broken = false;
+        const bool answered =
+            ProcessBusUntil(bus, [&] { return pending.Reply != nullptr; }, limit, broken);
+        if (!answered)
         {
-            const DWORD error = answered ? ErrorFromDbus(reply.errorName()) : ERROR_TIMEOUT;
-            if (read && error == ERROR_TIMEOUT)
-                MarkStuck(call.service());
-            return Result::Failure(error);
+            if (broken)
+                return SFailure{ERROR_GEN_FAILURE};
+            if (read)
+                MarkStuck(call.Service);
+            return SFailure{ERROR_TIMEOUT};
         }
-        return reply.arguments();
-    }
-
-    CResult<CDbusObjects> ManagedObjects(const QString& service, const QString& path,
-                                         const QStringList& interfaces) override
-    {
-        const QList<QVariant> reply =
-            TRY(Call(QDBusMessage::createMethodCall(
-                         service, path, QStringLiteral("org.freedesktop.DBus.ObjectManager"),
-                         QStringLiteral("GetManagedObjects")),
-                     DBUS_READ_LIMIT));
-        return WalkManagedObjects(reply, interfaces);
+        if (const sd_bus_error* error = sd_bus_message_get_error(pending.Reply.get()))
+        {
+            const DWORD failure = ErrorFromDbus(error->name ? error->name : "");
+            if (read && failure == ERROR_TIMEOUT)
+                MarkStuck(call.Service);
+            return SFailure{failure};
+        }
+        return std::move(pending.Reply);
     }
 };
 
@@ -122,14 +163,16 @@ std::shared_ptr<CSystemBus> LiveSystemBus()
     return bus;
 }
 
-CResult<QVariant> GetProperty(CSystemBus& bus, const QString& service, const QString& path,
-                              const QString& interface, const QString& name)
+CResult<CBusValue> GetProperty(CSystemBus& bus, const std::string& service, const std::string& path,
+                               const std::string& interface, const std::string& name)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    call << interface << name;
-    const QList<QVariant> reply = TRY(bus.Call(call, DBUS_READ_LIMIT));
+    const CBusValues reply = TRY(bus.Call({service,
+                                           path,
+                                           "org.freedesktop.DBus.Properties",
+                                           "Get",
+                                           {CBusValue::String(interface), CBusValue::String(name)}},
+                                          DBUS_READ_LIMIT));
     if (reply.size() != 1)
         return SFailure{ERROR_GEN_FAILURE};
-    return PlainDbusValue(reply.front());
+    return reply.front().Content();
 }

@@ -1,40 +1,59 @@
 #include "system/dbus_objects.h"
-#include "system/dbus_values.h"
 
-#include <QtDBus/QDBusArgument>
-#include <QtDBus/QDBusMetaType>
+#include <algorithm>
 
-CResult<CDbusObjects> WalkManagedObjects(const QList<QVariant>& reply,
-                                         const QStringList& interfaces)
+namespace
 {
-    using Result = CResult<CDbusObjects>;
-    if (reply.size() != 1 || reply.front().userType() != qMetaTypeId<QDBusArgument>())
-        return Result::Failure(ERROR_GEN_FAILURE);
+
+const char* ReadText(sd_bus_message* message, char type)
+{
+    const char* text = nullptr;
+    return sd_bus_message_read_basic(message, type, &text) > 0 && text ? text : nullptr;
+}
+
+} // namespace
+
+CResult<CDbusObjects> ReadManagedObjects(sd_bus_message* reply,
+                                         const std::vector<std::string>& interfaces)
+{
+    CDbusObjects objects;
     // Walked by hand: only the wanted interfaces' properties are decoded, the rest (addresses,
     // routes, statistics) only stepped over, which keeps a read cheap with many devices.
-    const QDBusArgument argument = reply.front().value<QDBusArgument>();
-    if (argument.currentType() != QDBusArgument::MapType)
-        return Result::Failure(ERROR_GEN_FAILURE);
-    CDbusObjects objects;
-    argument.beginMap();
-    while (!argument.atEnd())
-    {
-        argument.beginMapEntry();
-        const QString objectPath = DbusKeyText(argument.asVariant());
-        QMap<QString, QVariantMap>& entry = objects[objectPath];
-        argument.beginMap();
-        while (!argument.atEnd())
+    const DWORD error = EachBusElement(
+        reply, 'a', "{oa{sa{sv}}}",
+        [&]
         {
-            argument.beginMapEntry();
-            const QString name = argument.asVariant().toString();
-            const QVariant properties = argument.asVariant();
-            if (interfaces.contains(name))
-                entry.insert(name, PlainDbusValue(properties).toMap());
-            argument.endMapEntry();
-        }
-        argument.endMap();
-        argument.endMapEntry();
-    }
-    argument.endMap();
+            return EachBusElement(
+                reply, 'e', "oa{sa{sv}}",
+                [&]() -> DWORD
+                {
+                    const char* path = ReadText(reply, 'o');
+                    if (!path)
+                        return ERROR_GEN_FAILURE;
+                    auto& object = objects[path];
+                    return EachBusElement(
+                        reply, 'a', "{sa{sv}}",
+                        [&]
+                        {
+                            return EachBusElement(
+                                reply, 'e', "sa{sv}",
+                                [&]() -> DWORD
+                                {
+                                    const char* name = ReadText(reply, 's');
+                                    if (!name)
+                                        return ERROR_GEN_FAILURE;
+                                    if (std::find(interfaces.begin(), interfaces.end(), name) ==
+                                        interfaces.end())
+                                        return sd_bus_message_skip(reply, "a{sv}") < 0
+                                                   ? static_cast<DWORD>(ERROR_GEN_FAILURE)
+                                                   : NO_ERROR;
+                                    object[name] = TRY(ReadBusValue(reply));
+                                    return NO_ERROR;
+                                });
+                        });
+                });
+        });
+    if (error != NO_ERROR)
+        return SFailure{error};
     return objects;
 }

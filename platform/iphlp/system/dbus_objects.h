@@ -2,7 +2,8 @@
 #pragma once
 
 #include "system/dbus_call.h"
+#include "system/dbus_message.h"
 
 // The reply's one argument, an a{oa{sa{sv}}}; ERROR_GEN_FAILURE for any other shape.
-CResult<CDbusObjects> WalkManagedObjects(const QList<QVariant>& reply,
-                                         const QStringList& interfaces);
+CResult<CDbusObjects> ReadManagedObjects(sd_bus_message* reply,
+                                         const std::vector<std::string>& interfaces);

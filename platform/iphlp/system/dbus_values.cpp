@@ -1,69 +1,141 @@
 #include "system/dbus_values.h"
 
-#include <QtDBus/QDBusArgument>
-#include <QtDBus/QDBusMetaType>
-#include <QtDBus/QDBusObjectPath>
-#include <QtDBus/QDBusVariant>
+#include <utility>
 
 namespace
 {
 
-// asVariant() decodes basic types and hands containers on as QDBusArgument.
-QVariant PlainArgument(const QDBusArgument& argument)
+const std::string NO_TEXT;
+const std::vector<CBusValue> NO_ITEMS;
+const std::map<std::string, CBusValue> NO_ENTRIES;
+const CBusValue NO_VALUE;
+
+bool IsText(const std::string& type)
 {
-    switch (argument.currentType())
-    {
-    case QDBusArgument::MapType:
-    {
-        QVariantMap map;
-        argument.beginMap();
-        while (!argument.atEnd())
-        {
-            argument.beginMapEntry();
-            const QString key = DbusKeyText(PlainDbusValue(argument.asVariant()));
-            map.insert(key, PlainDbusValue(argument.asVariant()));
-            argument.endMapEntry();
-        }
-        argument.endMap();
-        return map;
-    }
-    case QDBusArgument::ArrayType:
-    {
-        QVariantList list;
-        argument.beginArray();
-        while (!argument.atEnd())
-            list.push_back(PlainDbusValue(argument.asVariant()));
-        argument.endArray();
-        return list;
-    }
-    case QDBusArgument::StructureType:
-    {
-        QVariantList fields;
-        argument.beginStructure();
-        while (!argument.atEnd())
-            fields.push_back(PlainDbusValue(argument.asVariant()));
-        argument.endStructure();
-        return fields;
-    }
-    default:
-        return PlainDbusValue(argument.asVariant());
-    }
+    return type == "s" || type == "o" || type == "g";
 }
 
 } // namespace
 
-QString DbusKeyText(const QVariant& key)
+CBusValue CBusValue::Basic(char type, std::int64_t number, std::string text)
 {
-    if (key.userType() == qMetaTypeId<QDBusObjectPath>())
-        return key.value<QDBusObjectPath>().path();
-    return key.toString();
+    CBusValue value;
+    value.m_type = std::string(1, type);
+    value.m_number = number;
+    value.m_text = std::move(text);
+    return value;
 }
 
-QVariant PlainDbusValue(const QVariant& value)
+CBusValue CBusValue::Bool(bool value)
 {
-    if (value.userType() == qMetaTypeId<QDBusArgument>())
-        return PlainArgument(value.value<QDBusArgument>());
-    if (value.userType() == qMetaTypeId<QDBusVariant>())
-        return PlainDbusValue(value.value<QDBusVariant>().variant());
+    return Basic('b', value ? 1 : 0, {});
+}
+
+CBusValue CBusValue::Int32(std::int32_t value)
+{
+    return Basic('i', value, {});
+}
+
+CBusValue CBusValue::UInt32(std::uint32_t value)
+{
+    return Basic('u', value, {});
+}
+
+CBusValue CBusValue::Int64(std::int64_t value)
+{
+    return Basic('x', value, {});
+}
+
+CBusValue CBusValue::UInt64(std::uint64_t value)
+{
+    return Basic('t', static_cast<std::int64_t>(value), {});
+}
+
+CBusValue CBusValue::Double(double value)
+{
+    CBusValue result = Basic('d', 0, {});
+    result.m_double = value;
+    return result;
+}
+
+CBusValue CBusValue::String(std::string value)
+{
+    return Basic('s', 0, std::move(value));
+}
+
+CBusValue CBusValue::ObjectPath(std::string value)
+{
+    return Basic('o', 0, std::move(value));
+}
+
+CBusValue CBusValue::Array(std::string elementType, std::vector<CBusValue> items)
+{
+    CBusValue value;
+    value.m_type = "a" + elementType;
+    value.m_items = std::move(items);
     return value;
+}
+
+CBusValue CBusValue::Struct(std::vector<CBusValue> fields)
+{
+    CBusValue value;
+    value.m_type = "(";
+    for (const CBusValue& field : fields)
+        value.m_type += field.Type();
+    value.m_type += ")";
+    value.m_items = std::move(fields);
+    return value;
+}
+
+CBusValue CBusValue::Dict(std::string keyType, std::string valueType,
+                          std::map<std::string, CBusValue> entries)
+{
+    CBusValue value;
+    value.m_type = "a{" + keyType + valueType + "}";
+    value.m_entries = std::move(entries);
+    return value;
+}
+
+CBusValue CBusValue::Variant(CBusValue content)
+{
+    CBusValue value;
+    value.m_type = "v";
+    value.m_items.push_back(std::move(content));
+    return value;
+}
+
+const std::string& CBusValue::Text() const
+{
+    return IsText(m_type) ? m_text : NO_TEXT;
+}
+
+std::int64_t CBusValue::Number() const
+{
+    if (m_type.size() != 1 || IsText(m_type) || m_type == "d")
+        return 0;
+    return m_number;
+}
+
+const std::vector<CBusValue>& CBusValue::Items() const
+{
+    const bool list =
+        (m_type.starts_with("a") && !m_type.starts_with("a{")) || m_type.starts_with("(");
+    return list ? m_items : NO_ITEMS;
+}
+
+const std::map<std::string, CBusValue>& CBusValue::Entries() const
+{
+    return m_type.starts_with("a{") ? m_entries : NO_ENTRIES;
+}
+
+const CBusValue& CBusValue::operator[](std::string_view key) const
+{
+    const auto& entries = Entries();
+    const auto found = entries.find(std::string(key));
+    return found == entries.end() ? NO_VALUE : found->second;
+}
+
+const CBusValue& CBusValue::Content() const
+{
+    return m_type == "v" && !m_items.empty() ? m_items.front() : *this;
 }

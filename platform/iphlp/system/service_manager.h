@@ -9,10 +9,6 @@
 #include <wintypes.h>
 #include "system/system_access.h"
 
-#include <QtCore/QMetaType>
-#include <QtCore/QStringList>
-#include <QtDBus/QDBusVariant>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,41 +31,6 @@ SDaemonOrigin DaemonOrigin(const CSystemAccess& access, const CProcessHandle* da
 DWORD StartDaemon(const CSystemAccess& access, const SDaemonOrigin& origin,
                   const std::vector<std::string>& command, std::string_view name,
                   Milliseconds limit);
-
-// What StartTransientUnit is given (and a recorded call holds). ExecStart's elements: the program,
-// its argument vector, whether a failure is ignored.
-struct SExecCommand
-{
-    QString Path;
-    QStringList Arguments;
-    bool IgnoreFailure = false;
-};
-Q_DECLARE_METATYPE(SExecCommand)
-
-// ExecStartEx's elements (systemd 243 and later): the same, with the flags that prefixes give
-// a command line in a unit file ("no-env-expand" for ":").
-struct SExecCommandEx
-{
-    QString Path;
-    QStringList Arguments;
-    QStringList Flags;
-};
-Q_DECLARE_METATYPE(SExecCommandEx)
-
-// StartTransientUnit's properties, and its auxiliary units (none).
-struct SUnitProperty
-{
-    QString Name;
-    QDBusVariant Value;
-};
-Q_DECLARE_METATYPE(SUnitProperty)
-
-struct SAuxiliaryUnit
-{
-    QString Name;
-    QList<SUnitProperty> Properties;
-};
-Q_DECLARE_METATYPE(SAuxiliaryUnit)
 
 // A unit name for the words: what systemd does not take in one is written \xNN.
 std::string ServiceName(std::string_view words);

@@ -3,10 +3,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
-#include <QTimer>
-#include <QtDBus/QDBusConnection>
-#include <QtDBus/QDBusMessage>
-#include <QtDBus/QDBusPendingCallWatcher>
 
 #include <poll.h>
 
@@ -63,29 +59,4 @@ bool WaitUntil(const std::function<bool()>& done, Milliseconds limit,
                const std::function<pollfd()>& watch)
 {
     return Wait(done, limit, &watch);
-}
-
-bool WaitForReply(QDBusConnection& bus, const QDBusMessage& call, Milliseconds limit,
-                  QDBusMessage& reply)
-{
-    QDBusPendingCall pending = bus.asyncCall(call, static_cast<int>(limit.count()));
-    if (InApplicationThread())
-    {
-        // The watcher hears of the reply on the bus connection's own thread and posts it to
-        // this one, which wakes the event loop below; the timer does the same at the limit.
-        const QDBusPendingCallWatcher watcher(pending);
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        deadline.setTimerType(Qt::PreciseTimer);
-        deadline.start(limit);
-        while (!pending.isFinished() && deadline.isActive())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                            QEventLoop::WaitForMoreEvents);
-    }
-    else
-        pending.waitForFinished();
-    if (!pending.isFinished())
-        return false;
-    reply = pending.reply();
-    return true;
 }
