@@ -10,8 +10,7 @@
 
 #include "system/dbus_connection.h"
 
-#include <QCoreApplication>
-#include <QTimer>
+#include <wait_hook.h>
 
 #include <gtest/gtest.h>
 
@@ -87,19 +86,17 @@ const CPrivateBus& SharedBus()
     return bus;
 }
 
-// One application for the whole program, made at first need and kept: Qt's bus connections
-// do not outlive a destroyed application object, and the layer keeps its one connection.
-void KeepApplication()
+// The hook a window program installs, counting the calls of the thread that waits: the
+// window it would serve.
+thread_local int t_served = 0;
+
+void CountServed(std::chrono::milliseconds)
 {
-    static int argc = 1;
-    static char name[] = "iphlp_bus_tests";
-    static char* argv[] = {name, nullptr};
-    static const auto* app = new QCoreApplication(argc, argv);
-    (void)app;
+    ++t_served;
 }
 
-// Runs ask as a thread without the application's events does (the helper, the tools), or in
-// the application's thread, which must keep serving its events meanwhile.
+// Runs ask in a thread of its own, as the helper and the tools ask, or in this one, where a
+// window program's wait hook must keep serving its windows meanwhile.
 template <typename F> auto AskFrom(bool applicationThread, F ask)
 {
     if (applicationThread)
@@ -220,7 +217,7 @@ TEST(StuckService, ActionsEndInTheirBoundWithTheWindowPaintingReadsInTheirs)
     if (bus.Address().empty())
         GTEST_SKIP() << "no dbus-daemon to start a private bus";
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.Address().c_str(), 1);
-    KeepApplication();
+    SetWaitHook(&CountServed);
 
     const std::string service = "org.example.Stuck";
     const CStuckService stuck(bus.Address(), service);
@@ -229,19 +226,17 @@ TEST(StuckService, ActionsEndInTheirBoundWithTheWindowPaintingReadsInTheirs)
     // An action waits in the wait loop: what a window needs (its timers, its repaints) goes
     // on until the bound ends the wait.
     constexpr std::chrono::milliseconds ACTION_LIMIT{1500};
-    int ticks = 0;
-    QTimer painter;
-    QObject::connect(&painter, &QTimer::timeout, [&] { ++ticks; });
-    painter.start(50);
+    t_served = 0;
     auto start = std::chrono::steady_clock::now();
     auto result = LiveSystemBus()->Call(Ask(service, "Renew"), ACTION_LIMIT);
     auto took = std::chrono::steady_clock::now() - start;
-    painter.stop();
+    const int ticks = t_served;
     EXPECT_FALSE(result.Ok());
     EXPECT_EQ(result.Error(), static_cast<DWORD>(ERROR_TIMEOUT));
     EXPECT_GE(took, ACTION_LIMIT - std::chrono::milliseconds(100));
     EXPECT_LT(took, ACTION_LIMIT + std::chrono::milliseconds(1000));
-    EXPECT_GE(ticks, 15) << "the window stood still while the action waited";
+    // At least every 50 ms, as a window's repaint needs.
+    EXPECT_GE(ticks, 30) << "the window stood still while the action waited";
     EXPECT_EQ(stuck.Calls(), 1) << "the call never reached the service";
 
     // A read ends in the read bound, and the stuck service is then left alone for a while.
@@ -256,6 +251,7 @@ TEST(StuckService, ActionsEndInTheirBoundWithTheWindowPaintingReadsInTheirs)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(stuck.Calls(), 2) << "the stuck service was asked again";
+    SetWaitHook(nullptr);
 }
 
 TEST(BusQuestions, SilentServiceHoldsAReadNoLongerThanItsBound)
@@ -271,6 +267,7 @@ TEST(BusQuestions, SilentServiceHoldsAReadNoLongerThanItsBound)
         const char* Service;
         bool Application; // asked from a window program's thread, which must keep serving
     };
+    SetWaitHook(&CountServed);
     const SCase cases[] = {
         {"from a thread without the application's events", "org.example.SilentOne", false},
         {"from the application's thread", "org.example.SilentTwo", true},
@@ -278,16 +275,9 @@ TEST(BusQuestions, SilentServiceHoldsAReadNoLongerThanItsBound)
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.What);
-        KeepApplication();
         const CStuckService silent(bus.Address(), c.Service);
         ASSERT_TRUE(silent.Serving());
-        int served = 0;
-        QTimer tick;
-        if (c.Application)
-        {
-            QObject::connect(&tick, &QTimer::timeout, [&] { ++served; });
-            tick.start(50);
-        }
+        t_served = 0;
 
         const auto ask = [&]
         {
@@ -304,7 +294,7 @@ TEST(BusQuestions, SilentServiceHoldsAReadNoLongerThanItsBound)
         EXPECT_LT(waited, DBUS_READ_LIMIT + Milliseconds(1000)) << "the read outlasted its bound";
         if (c.Application)
         {
-            EXPECT_GE(served, 5) << "the window's events waited for the read";
+            EXPECT_GE(t_served, 20) << "the window's events waited for the read";
         }
 
         // A service that let a read time out is not waited for again soon.
@@ -313,6 +303,7 @@ TEST(BusQuestions, SilentServiceHoldsAReadNoLongerThanItsBound)
         EXPECT_FALSE(second.Ok());
         EXPECT_LT(std::chrono::steady_clock::now() - again, DBUS_READ_LIMIT / 2);
     }
+    SetWaitHook(nullptr);
 }
 
 // What the clients send (StartTransientUnit's properties, ActivateConnection's paths, the pid,
@@ -407,7 +398,6 @@ TEST(BusQuestions, AnsweredReadEndsWhenTheReplyComes)
     for (const bool application : {false, true})
     {
         SCOPED_TRACE(application ? "from the application's thread" : "from another thread");
-        KeepApplication();
         const auto start = std::chrono::steady_clock::now();
         const auto id = AskFrom(application,
                                 [&]

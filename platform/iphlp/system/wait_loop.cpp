@@ -1,8 +1,6 @@
 #include "system/wait_loop.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QThread>
+#include <wait_hook.h>
 
 #include <poll.h>
 
@@ -11,19 +9,11 @@
 namespace
 {
 
-// Events are only for the thread that owns the application object.
-bool InApplicationThread()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && app->thread() == QThread::currentThread();
-}
-
-// Serves the window, then sleeps for the slice, or until the watched descriptor is ready.
+// Offers the slice to the hook (a window program serves its windows), then sleeps for the
+// slice, or until the watched descriptor is ready.
 void Pause(Milliseconds slice, const std::function<pollfd()>* watch)
 {
-    if (InApplicationThread())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents,
-                                        static_cast<int>(slice.count()));
+    CallWaitHook(slice);
     if (!watch)
     {
         std::this_thread::sleep_for(slice);

@@ -1,4 +1,5 @@
-// The one place the layer waits for the system: bounded, and keeping a window program's
+// The one place the layer waits for the system: bounded, and offering the time between its
+// looks to the wait hook (platform/wait_hook), through which a window program keeps its
 // display alive meanwhile (repaints and the window manager's requests are served; clicks
 // and keys wait until the call returns).
 #pragma once
