@@ -3,7 +3,7 @@
 #include "system/text.h"
 #include "fuzz_input.h"
 #include "clients/networkmanager/networkmanager_objects.h"
-#include "system/system_files.h"
+#include "system/files/system_files.h"
 
 #include <map>
 #include <string>

@@ -2,7 +2,7 @@
 // authenticating and the bus's Hello end within the connect limit together, and a silent bus
 // is given up for the rest of the process.
 #include <iphlpapi.h>
-#include "system/dbus_connection.h"
+#include "system/bus/dbus_connection.h"
 
 #include <spawn.h>
 #include <sys/socket.h>

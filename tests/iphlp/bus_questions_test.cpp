@@ -5,10 +5,10 @@
 // NetworkManager nor networkd runs: the bus daemon answers each question for them, and every
 // answer still counts as a round trip.
 #include "api/linux_backend.h"
-#include "system/dbus_call.h"
+#include "system/bus/dbus_call.h"
 #include "testing/counting_bus.h"
 
-#include "system/dbus_connection.h"
+#include "system/bus/dbus_connection.h"
 
 #include <wait_hook.h>
 

@@ -1,5 +1,5 @@
 // How the layer names what went wrong: D-Bus error names, errno values and the TRY helper.
-#include "system/dbus_call.h"
+#include "system/bus/dbus_call.h"
 #include "system/result.h"
 #include "system/system_error.h"
 #include "system/text.h"

@@ -1,6 +1,6 @@
 #include "system/service_manager.h"
 #include "system/client_limits.h"
-#include "system/dbus_call.h"
+#include "system/bus/dbus_call.h"
 #include "system/wait_loop.h"
 
 #include <cctype>

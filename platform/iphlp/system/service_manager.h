@@ -3,7 +3,7 @@
 // that the daemon stays its main process, under its limits and its restart policy. Any other
 // daemon is started as a transient system service of its own, with the same command line.
 // Without systemd the layer runs the command itself, in the system's process context
-// (system_context.h).
+// (process/init_context.h).
 #pragma once
 
 #include <wintypes.h>

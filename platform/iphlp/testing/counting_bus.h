@@ -3,7 +3,7 @@
 // LiveSystemAccess(bus) asks through it. Nothing of it is in the shipped program.
 #pragma once
 
-#include "system/dbus_call.h"
+#include "system/bus/dbus_call.h"
 
 #include <atomic>
 #include <cstdint>

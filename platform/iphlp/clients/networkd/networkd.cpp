@@ -1,7 +1,7 @@
 #include "clients/networkd/networkd.h"
 #include "system/client_limits.h"
-#include "system/dbus_call.h"
-#include "system/file_times.h"
+#include "system/bus/dbus_call.h"
+#include "system/files/file_times.h"
 #include "system/wait_loop.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "clients/networkd/networkd_files.h"
 #include "system/text.h"
-#include "system/system_files.h"
+#include "system/files/system_files.h"
 
 #include <nlohmann/json.hpp>
 

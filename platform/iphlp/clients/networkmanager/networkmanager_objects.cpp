@@ -1,6 +1,6 @@
 #include "clients/networkmanager/networkmanager_objects.h"
 #include "system/text.h"
-#include "system/system_files.h"
+#include "system/files/system_files.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // NetworkManager's devices and their DHCP leases as one GetManagedObjects answer shows them.
 #pragma once
 
-#include "system/dbus_call.h"
+#include "system/bus/dbus_call.h"
 #include "clients/dhcp_lease.h"
 
 #include <optional>

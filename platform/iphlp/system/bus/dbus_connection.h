@@ -6,7 +6,7 @@
 #pragma once
 
 #include "system/client_limits.h"
-#include "system/dbus_message.h"
+#include "system/bus/dbus_message.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "system/dbus_values.h"
+#include "system/bus/dbus_values.h"
 
 #include <utility>
 

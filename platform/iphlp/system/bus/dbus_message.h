@@ -2,7 +2,7 @@
 // objects, so that nothing else of the layer walks a message by hand.
 #pragma once
 
-#include "system/dbus_values.h"
+#include "system/bus/dbus_values.h"
 #include "system/result.h"
 
 #include <systemd/sd-bus.h>

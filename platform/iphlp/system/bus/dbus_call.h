@@ -6,7 +6,7 @@
 
 #include <wintypes.h>
 #include "system/client_limits.h"
-#include "system/dbus_values.h"
+#include "system/bus/dbus_values.h"
 #include "system/result.h"
 
 #include <map>

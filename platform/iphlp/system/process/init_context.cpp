@@ -1,4 +1,4 @@
-#include "system/system_context.h"
+#include "system/process/init_context.h"
 
 #include <fcntl.h>
 #include <sys/prctl.h>

@@ -1,7 +1,7 @@
-#include "system/dbus_call.h"
-#include "system/dbus_connection.h"
-#include "system/dbus_message.h"
-#include "system/dbus_objects.h"
+#include "system/bus/dbus_call.h"
+#include "system/bus/dbus_connection.h"
+#include "system/bus/dbus_message.h"
+#include "system/bus/dbus_objects.h"
 #include "system/interaction.h"
 
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "system/dbus_connection.h"
+#include "system/bus/dbus_connection.h"
 #include "system/wait_loop.h"
 
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "system/dbus_message.h"
+#include "system/bus/dbus_message.h"
 
 #include <cstdint>
 #include <string>

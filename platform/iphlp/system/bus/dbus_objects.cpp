@@ -1,4 +1,4 @@
-#include "system/dbus_objects.h"
+#include "system/bus/dbus_objects.h"
 
 #include <algorithm>
 
