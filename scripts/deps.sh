@@ -5,8 +5,8 @@ set -euo pipefail
 
 run_pkgs=(
   cmake g++ make pkg-config
-  qt6-base-dev libqt6dbus6 qt6-qpa-plugins
-  libmnl-dev nlohmann-json3-dev
+  qt6-base-dev qt6-qpa-plugins
+  libmnl-dev libsystemd-dev nlohmann-json3-dev
   fonts-arphic-uming fonts-liberation2 fontconfig
   xdg-utils
   pkexec

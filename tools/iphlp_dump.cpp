@@ -7,7 +7,7 @@
 // process that released it).
 #include "lease_command.h"
 #include "api/backend.h"
-#include "system/dbus_call.h"
+#include "system/bus/dbus_call.h"
 #include "testing/counting_bus.h"
 #include <iphlpapi.h>
 #include "api/linux_backend.h"

@@ -3,7 +3,7 @@
 #include "system/text.h"
 #include "fuzz_input.h"
 #include "host/host_record.h"
-#include "system/system_files.h"
+#include "system/files/system_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

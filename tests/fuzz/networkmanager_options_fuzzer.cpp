@@ -3,20 +3,22 @@
 #include "system/text.h"
 #include "fuzz_input.h"
 #include "clients/networkmanager/networkmanager_objects.h"
-#include "system/system_files.h"
+#include "system/files/system_files.h"
+
+#include <map>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    QVariantMap options;
+    std::map<std::string, CBusValue> options;
     for (const std::string_view line : SplitLines(FuzzText(data, size)))
     {
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos)
             continue;
         const std::string_view key = line.substr(0, equals), value = line.substr(equals + 1);
-        options.insert(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())),
-                       QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+        options[std::string(key)] = CBusValue::String(std::string(value));
     }
-    NmLease(options);
+    NmLease(CBusValue::Dict("s", "v", std::move(options)));
     return 0;
 }

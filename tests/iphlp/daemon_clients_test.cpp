@@ -9,10 +9,7 @@
 #include "clients/networkd/networkd.h"
 #include "clients/networkmanager/networkmanager.h"
 
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
-#include <QtDBus/QDBusObjectPath>
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -22,55 +19,46 @@ namespace
 {
 
 // busctl's JSON keeps each value's D-Bus type: {"type": "a{sv}", "data": ...}.
-QVariant BusctlValue(const QString& type, const QJsonValue& data)
+CBusValue BusctlValue(const std::string& type, const nlohmann::json& data)
 {
-    if (type == QLatin1String("o"))
-        return QVariant::fromValue(QDBusObjectPath(data.toString()));
-    if (type == QLatin1String("s"))
-        return data.toString();
-    if (type == QLatin1String("b"))
-        return data.toBool();
-    if (type == QLatin1String("u") || type == QLatin1String("y") || type == QLatin1String("q"))
-        return static_cast<uint>(data.toDouble());
-    if (type == QLatin1String("i") || type == QLatin1String("n"))
-        return data.toInt();
-    if (type == QLatin1String("t") || type == QLatin1String("x"))
-        return static_cast<qlonglong>(data.toDouble());
-    if (type == QLatin1String("a{sv}"))
+    if (type == "o")
+        return CBusValue::ObjectPath(data.get<std::string>());
+    if (type == "s")
+        return CBusValue::String(data.get<std::string>());
+    if (type == "b")
+        return CBusValue::Bool(data.get<bool>());
+    if (type == "u" || type == "y" || type == "q")
+        return CBusValue::UInt32(data.get<std::uint32_t>());
+    if (type == "i" || type == "n")
+        return CBusValue::Int32(data.get<std::int32_t>());
+    if (type == "t")
+        return CBusValue::UInt64(data.get<std::uint64_t>());
+    if (type == "x")
+        return CBusValue::Int64(data.get<std::int64_t>());
+    if (type == "a{sv}")
     {
-        QVariantMap map;
-        const QJsonObject object = data.toObject();
-        for (auto entry = object.begin(); entry != object.end(); ++entry)
-        {
-            const QJsonObject typed = entry.value().toObject();
-            map.insert(entry.key(), BusctlValue(typed.value(QStringLiteral("type")).toString(),
-                                                typed.value(QStringLiteral("data"))));
-        }
-        return map;
+        std::map<std::string, CBusValue> entries;
+        for (const auto& [name, typed] : data.items())
+            entries[name] = BusctlValue(typed.at("type").get<std::string>(), typed.at("data"));
+        return BusDict(std::move(entries));
     }
-    if (type.startsWith(QLatin1String("a")) && !type.startsWith(QLatin1String("a{")))
+    if (type.starts_with("a") && !type.starts_with("a{"))
     {
-        QVariantList list;
-        for (const QJsonValue element : data.toArray())
-            list.push_back(BusctlValue(type.mid(1), element));
-        return list;
+        CBusValues items;
+        for (const nlohmann::json& element : data)
+            items.push_back(BusctlValue(type.substr(1), element));
+        return CBusValue::Array(type.substr(1), std::move(items));
     }
     return {}; // structures and nested dictionaries: nothing the layer reads
 }
 
 CDbusObjects ObjectsFixture(std::string_view fixture)
 {
-    const std::string text = ReadFixture(fixture);
-    const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
-    const QJsonObject objects = reply.value(QStringLiteral("data")).toArray().at(0).toObject();
+    const nlohmann::json reply = nlohmann::json::parse(ReadFixture(fixture));
     CDbusObjects result;
-    for (auto object = objects.begin(); object != objects.end(); ++object)
-    {
-        const QJsonObject interfaces = object.value().toObject();
-        for (auto interface = interfaces.begin(); interface != interfaces.end(); ++interface)
-            result[object.key()][interface.key()] =
-                BusctlValue(QStringLiteral("a{sv}"), interface.value()).toMap();
-    }
+    for (const auto& [path, interfaces] : reply.at("data").at(0).items())
+        for (const auto& [interface, properties] : interfaces.items())
+            result[path][interface] = BusctlValue("a{sv}", properties);
     return result;
 }
 
@@ -168,7 +156,7 @@ TEST(NetworkManager, LeaseOptions)
     struct SCase
     {
         const char* Name;
-        QVariantMap Options;
+        std::map<std::string, std::string> Options;
         SDhcpLease Expect;
     };
     const auto address = [](const char* text) { return *ParseIPv4(text); };
@@ -207,7 +195,7 @@ TEST(NetworkManager, LeaseOptions)
     };
     for (const SCase& c : cases)
     {
-        const SDhcpLease lease = NmLease(c.Options);
+        const SDhcpLease lease = NmLease(BusTexts(c.Options));
         EXPECT_EQ(lease.Address, c.Expect.Address) << c.Name;
         EXPECT_EQ(lease.Server, c.Expect.Server) << c.Name;
         EXPECT_EQ(lease.WinsServers, c.Expect.WinsServers) << c.Name;
@@ -223,10 +211,11 @@ TEST(NetworkManager, LeaseOptions)
 TEST(NetworkManager, ProfileUsesDhcp4OnlyWithMethodAuto)
 {
     const auto settings = [](const char* method)
-    { return QVariantMap{{"ipv4", QVariantMap{{"method", method}}}}; };
+    { return BusDict({{"ipv4", BusTexts({{"method", method}})}}); };
     EXPECT_TRUE(NmProfileUsesDhcp4(settings("auto")));
     for (const char* method : {"manual", "link-local", "shared", "disabled"})
         EXPECT_FALSE(NmProfileUsesDhcp4(settings(method))) << method;
+    EXPECT_FALSE(NmProfileUsesDhcp4(BusDict({})));
     EXPECT_FALSE(NmProfileUsesDhcp4({}));
 }
 
@@ -405,13 +394,13 @@ TEST(Networkd, DropInsDecideInNetworkdsOrder)
 // their bounds, what the answer makes of the result and of the memory of released links.
 TEST(NetworkManager, ReleaseAndRenewOverRecordedAnswers)
 {
-    const QString activePath = QStringLiteral("/org/freedesktop/NetworkManager/ActiveConnection/9");
+    const std::string activePath = "/org/freedesktop/NetworkManager/ActiveConnection/9";
     const struct
     {
         const char* Name;
         ELeaseAction Action;
         DWORD ActionAnswer; // of Disconnect or ActivateConnection
-        uint State;         // then polled: Device.State or Connection.Active.State
+        unsigned State;     // then polled: Device.State or Connection.Active.State
         DWORD Result;
         bool Remembered;
     } cases[] = {
@@ -434,15 +423,15 @@ TEST(NetworkManager, ReleaseAndRenewOverRecordedAnswers)
         CFixtureTree tree;
         CRecordedSystem system(tree.Root());
         system.Bus->Objects = ObjectsFixture("networkmanager/objects-bound.json");
-        system.Bus->Answer = [&](const QDBusMessage& call) -> CResult<QList<QVariant>>
+        system.Bus->Answer = [&](const SBusCall& call) -> CResult<CBusValues>
         {
-            if (call.member() == QLatin1String("Get"))
-                return QList<QVariant>{c.State};
+            if (call.Member == "Get")
+                return CBusValues{CBusValue::UInt32(c.State)};
             if (c.ActionAnswer != NO_ERROR)
                 return SFailure{c.ActionAnswer};
-            if (call.member() == QLatin1String("ActivateConnection"))
-                return QList<QVariant>{QVariant::fromValue(QDBusObjectPath(activePath))};
-            return QList<QVariant>{};
+            if (call.Member == "ActivateConnection")
+                return CBusValues{CBusValue::ObjectPath(activePath)};
+            return CBusValues{};
         };
         CReleasedLinks released(system.Access.Files());
         CNetworkManager client(system.Access, released);
@@ -504,16 +493,15 @@ TEST(Networkd, RenewOverRecordedAnswers)
         tree.CopyFixture("networkd/lease.vc3", NetworkdLeaseFile(2));
         tree.SetModified(NetworkdLeaseFile(2), 1700000000);
         CRecordedSystem system(tree.Root());
-        system.Bus->Answer = [&](const QDBusMessage& call) -> CResult<QList<QVariant>>
+        system.Bus->Answer = [&](const SBusCall& call) -> CResult<CBusValues>
         {
-            if (call.member() == QLatin1String("Describe"))
-                return QList<QVariant>{
-                    QString::fromStdString(ReadFixture("networkd/describe.json"))};
+            if (call.Member == "Describe")
+                return CBusValues{CBusValue::String(ReadFixture("networkd/describe.json"))};
             if (c.Answer != NO_ERROR)
                 return SFailure{c.Answer};
             if (c.Writes)
                 tree.CopyFixture("networkd/lease.vc3", NetworkdLeaseFile(2));
-            return QList<QVariant>{};
+            return CBusValues{};
         };
         CNetworkd client(system.Access);
         ASSERT_TRUE(client.Manages(vc3)) << c.Name;

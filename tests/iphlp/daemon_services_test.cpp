@@ -7,18 +7,16 @@
 #include "clients/dhcpcd/dhcpcd.h"
 #include "system/service_manager.h"
 
-#include <QtDBus/QDBusObjectPath>
-#include <QtDBus/QDBusVariant>
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 
 namespace
 {
 
-const QString UNIT_PATH = QStringLiteral("/org/freedesktop/systemd1/unit/x");
+const std::string UNIT_PATH = "/org/freedesktop/systemd1/unit/x";
 
 // systemd as the recorded bus answers for it: the units by the pids they hold, their main
 // pids and Ids, and the state each unit reaches once started.
@@ -29,42 +27,43 @@ struct SFakeSystemd
     std::optional<std::string> Version; // the manager's; unset: it does not answer
     std::function<void()> OnStart;      // what the started daemon does
     std::function<void()> OnAsked;      // what happens while GetUnitByPID's answer is on its way
-    std::vector<QDBusMessage> Starts;
+    std::vector<SBusCall> Starts;
 
-    CResult<QList<QVariant>> Answer(const QDBusMessage& call)
+    CResult<CBusValues> Answer(const SBusCall& call)
     {
-        const QString member = call.member();
-        if (member == u"GetUnitByPID")
+        const std::string& member = call.Member;
+        if (member == "GetUnitByPID")
         {
-            const auto unit = UnitOfPid.find(static_cast<int>(call.arguments()[0].toUInt()));
+            // The manager declares the pid a "u": any other type is refused on the bus.
+            EXPECT_EQ(call.Arguments.at(0).Type(), "u");
+            const auto unit = UnitOfPid.find(static_cast<int>(call.Arguments.at(0).Number()));
             if (unit == UnitOfPid.end())
                 return SFailure{ERROR_NOT_FOUND};
             m_asked = unit->second;
             if (OnAsked)
                 OnAsked();
-            return QList<QVariant>{QVariant::fromValue(QDBusObjectPath(UNIT_PATH))};
+            return CBusValues{CBusValue::ObjectPath(UNIT_PATH)};
         }
-        if (member == u"GetUnit")
-            return QList<QVariant>{QVariant::fromValue(QDBusObjectPath(UNIT_PATH))};
-        if (member == u"Get")
+        if (member == "GetUnit")
+            return CBusValues{CBusValue::ObjectPath(UNIT_PATH)};
+        if (member == "Get")
         {
-            const QString name = call.arguments()[1].toString();
-            if (name == u"Id")
-                return QList<QVariant>{QString::fromStdString(m_asked.first)};
-            if (name == u"MainPID")
-                return QList<QVariant>{static_cast<uint>(m_asked.second)};
-            if (name == u"ActiveState")
-                return QList<QVariant>{QString::fromStdString(StateAfterStart)};
-            if (name == u"Version" && Version)
-                return QList<QVariant>{QString::fromStdString(*Version)};
+            const std::string& name = call.Arguments.at(1).Text();
+            if (name == "Id")
+                return CBusValues{CBusValue::String(m_asked.first)};
+            if (name == "MainPID")
+                return CBusValues{CBusValue::UInt32(static_cast<std::uint32_t>(m_asked.second))};
+            if (name == "ActiveState")
+                return CBusValues{CBusValue::String(StateAfterStart)};
+            if (name == "Version" && Version)
+                return CBusValues{CBusValue::String(*Version)};
         }
-        if (member == u"RestartUnit" || member == u"StartTransientUnit")
+        if (member == "RestartUnit" || member == "StartTransientUnit")
         {
             Starts.push_back(call);
             if (OnStart)
                 OnStart();
-            return QList<QVariant>{QVariant::fromValue(
-                QDBusObjectPath(QStringLiteral("/org/freedesktop/systemd1/job/1")))};
+            return CBusValues{CBusValue::ObjectPath("/org/freedesktop/systemd1/job/1")};
         }
         return SFailure{ERROR_NOT_SUPPORTED};
     }
@@ -75,25 +74,39 @@ private:
 
 void AnswerAs(CRecordedSystem& system, SFakeSystemd& systemd)
 {
-    system.Bus->Answer = [&](const QDBusMessage& call) { return systemd.Answer(call); };
+    system.Bus->Answer = [&](const SBusCall& call) { return systemd.Answer(call); };
 }
 
-// A transient unit's properties: name -> value, ExecStart as its argument vectors.
-std::map<QString, QVariant> Properties(const QDBusMessage& start)
+// A transient unit's properties, as StartTransientUnit's a(sv) sends them: name -> the
+// variant's content.
+std::map<std::string, CBusValue> Properties(const SBusCall& start)
 {
-    std::map<QString, QVariant> properties;
-    for (const SUnitProperty& property : start.arguments()[2].value<QList<SUnitProperty>>())
-        properties[property.Name] = property.Value.variant();
+    std::map<std::string, CBusValue> properties;
+    EXPECT_EQ(start.Arguments.at(2).Type(), "a(sv)");
+    EXPECT_EQ(start.Arguments.at(3).Type(), "a(sa(sv))");
+    for (const CBusValue& property : start.Arguments.at(2).Items())
+    {
+        EXPECT_EQ(property.Items().at(1).Type(), "v");
+        properties[property.Items().at(0).Text()] = property.Items().at(1).Content();
+    }
     return properties;
 }
 
-Command ExecStart(const QVariant& value)
+Command Words(const CBusValue& list)
 {
-    Command command;
-    for (const SExecCommand& exec : value.value<QList<SExecCommand>>())
-        for (const QString& argument : exec.Arguments)
-            command.push_back(argument.toStdString());
-    return command;
+    Command words;
+    for (const CBusValue& word : list.Items())
+        words.push_back(word.Text());
+    return words;
+}
+
+// ExecStart's or ExecStartEx's command lines, each as its words.
+std::vector<Command> ExecStart(const CBusValue& value)
+{
+    std::vector<Command> commands;
+    for (const CBusValue& exec : value.Items())
+        commands.push_back(Words(exec.Items().at(1)));
+    return commands;
 }
 
 TEST(DaemonServices, WhoseServiceADaemonIs)
@@ -183,15 +196,16 @@ TEST(DaemonServices, AReleasedDaemonComesBackAsATransientService)
         EXPECT_EQ(client.Renew(VC0), c.Result) << c.Name;
         EXPECT_TRUE(system.Programs->Runs.empty()) << c.Name << ": the layer ran it itself";
         ASSERT_EQ(systemd.Starts.size(), 1u) << c.Name;
-        const QDBusMessage& call = systemd.Starts.front();
-        EXPECT_EQ(call.member(), u"StartTransientUnit") << c.Name;
-        EXPECT_TRUE(call.arguments()[0].toString().startsWith(u"dhcpcd-vc0-")) << c.Name;
-        EXPECT_TRUE(call.arguments()[0].toString().endsWith(u".service")) << c.Name;
+        const SBusCall& call = systemd.Starts.front();
+        EXPECT_EQ(call.Member, "StartTransientUnit") << c.Name;
+        EXPECT_TRUE(call.Arguments.at(0).Text().starts_with("dhcpcd-vc0-")) << c.Name;
+        EXPECT_TRUE(call.Arguments.at(0).Text().ends_with(".service")) << c.Name;
         const auto properties = Properties(call);
-        ASSERT_TRUE(properties.count(QStringLiteral("ExecStart"))) << c.Name;
-        EXPECT_EQ(ExecStart(properties.at(QStringLiteral("ExecStart"))), start) << c.Name;
-        EXPECT_EQ(properties.at(QStringLiteral("Type")).toString(), u"forking") << c.Name;
-        EXPECT_EQ(properties.at(QStringLiteral("KillMode")).toString(), u"process") << c.Name;
+        ASSERT_TRUE(properties.count("ExecStart")) << c.Name;
+        EXPECT_EQ(properties.at("ExecStart").Type(), "a(sasb)") << c.Name;
+        EXPECT_EQ(ExecStart(properties.at("ExecStart")), std::vector<Command>{start}) << c.Name;
+        EXPECT_EQ(properties.at("Type").Text(), "forking") << c.Name;
+        EXPECT_EQ(properties.at("KillMode").Text(), "process") << c.Name;
         // A link whose client did not come back is still released, as the user left it.
         EXPECT_EQ(released.Find(VC0.Index, "vc0").has_value(), c.Result != NO_ERROR) << c.Name;
     }
@@ -232,8 +246,8 @@ TEST(DaemonServices, AServicesDaemonIsRestartedByItsService)
     const Command& stop = system.Programs->Runs.front();
     EXPECT_NE(std::find(stop.begin(), stop.end(), "-x"), stop.end());
     ASSERT_EQ(systemd.Starts.size(), 1u);
-    EXPECT_EQ(systemd.Starts.front().member(), u"RestartUnit");
-    EXPECT_EQ(systemd.Starts.front().arguments()[0].toString(), u"dhclient@vc0.service");
+    EXPECT_EQ(systemd.Starts.front().Member, "RestartUnit");
+    EXPECT_EQ(systemd.Starts.front().Arguments.at(0).Text(), "dhclient@vc0.service");
 }
 
 // systemd expands $NAME and ${NAME} in ExecStart's words: a word of the stored command reaches
@@ -248,13 +262,14 @@ TEST(DaemonServices, ATransientServicesWordsReachItUnexpanded)
     {
         const char* Name;
         std::optional<std::string> Version;
-        QString Property;
+        std::string Property;
+        std::string Type; // as the manager declares the property
         Command Words;
     } cases[] = {
-        {"Debian 12's systemd", "252.38-1~deb12u1", QStringLiteral("ExecStartEx"), command},
-        {"Debian 13's systemd", "257.9-1~deb13u1", QStringLiteral("ExecStartEx"), command},
-        {"one before ExecStartEx", "242", QStringLiteral("ExecStart"), doubled},
-        {"one that does not say", std::nullopt, QStringLiteral("ExecStart"), doubled},
+        {"Debian 12's systemd", "252.38-1~deb12u1", "ExecStartEx", "a(sasas)", command},
+        {"Debian 13's systemd", "257.9-1~deb13u1", "ExecStartEx", "a(sasas)", command},
+        {"one before ExecStartEx", "242", "ExecStart", "a(sasb)", doubled},
+        {"one that does not say", std::nullopt, "ExecStart", "a(sasb)", doubled},
     };
     for (const auto& c : cases)
     {
@@ -270,29 +285,23 @@ TEST(DaemonServices, ATransientServicesWordsReachItUnexpanded)
             << c.Name;
         ASSERT_EQ(systemd.Starts.size(), 1u) << c.Name;
         const auto properties = Properties(systemd.Starts.front());
-        EXPECT_EQ(properties.count(QStringLiteral("ExecStart")) +
-                      properties.count(QStringLiteral("ExecStartEx")),
-                  1u)
-            << c.Name;
+        EXPECT_EQ(properties.count("ExecStart") + properties.count("ExecStartEx"), 1u) << c.Name;
         ASSERT_TRUE(properties.count(c.Property)) << c.Name;
-        const QVariant& value = properties.at(c.Property);
-        Command words;
-        QString path;
-        if (c.Property == u"ExecStartEx")
+        const CBusValue& value = properties.at(c.Property);
+        EXPECT_EQ(value.Type(), c.Type) << c.Name;
+        ASSERT_EQ(value.Items().size(), 1u) << c.Name;
+        const CBusValue& exec = value.Items().front();
+        const std::string path = exec.Items().at(0).Text();
+        const Command words = Words(exec.Items().at(1));
+        if (c.Property == "ExecStartEx")
         {
-            const auto execs = value.value<QList<SExecCommandEx>>();
-            ASSERT_EQ(execs.size(), 1) << c.Name;
-            path = execs.front().Path;
-            for (const QString& word : execs.front().Arguments)
-                words.push_back(word.toStdString());
-            EXPECT_TRUE(execs.front().Flags.contains(u"no-env-expand")) << c.Name;
+            const Command flags = Words(exec.Items().at(2));
+            EXPECT_NE(std::find(flags.begin(), flags.end(), "no-env-expand"), flags.end())
+                << c.Name;
         }
         else
-        {
-            words = ExecStart(value);
-            path = value.value<QList<SExecCommand>>().front().Path;
-        }
-        EXPECT_EQ(path, u"/usr/sbin/dhclient") << c.Name;
+            EXPECT_FALSE(exec.Items().at(2).Truth()) << c.Name << ": a failure would be ignored";
+        EXPECT_EQ(path, "/usr/sbin/dhclient") << c.Name;
         EXPECT_EQ(words, c.Words) << c.Name;
     }
 }

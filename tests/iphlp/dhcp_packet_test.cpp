@@ -3,7 +3,7 @@
 #include "fixture_tree.h"
 #include "clients/dhcpcd/dhcpcd_lease.h"
 #include "system/text.h"
-#include "system/system_files.h"
+#include "system/files/system_files.h"
 
 #include <gtest/gtest.h>
 

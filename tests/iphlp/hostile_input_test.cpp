@@ -3,6 +3,7 @@
 #include "clients/dhclient/dhclient_leases.h"
 #include "clients/networkmanager/networkmanager_objects.h"
 #include "kernel/netlink.h"
+#include "recorded_system.h"
 
 #include <linux/rtnetlink.h>
 
@@ -10,6 +11,8 @@
 
 #include <cstring>
 #include <limits>
+#include <map>
+#include <string>
 
 namespace
 {
@@ -50,13 +53,14 @@ TEST(HostileLeases, DhclientTimesAtTheEdgesGiveNoWrappedTime)
 
 TEST(HostileLeases, NetworkManagerExpiryAtTheEdges)
 {
-    QVariantMap options{{"dhcp_lease_time", "600"}, {"expiry", "-9223372036854775808"}};
-    SDhcpLease lease = NmLease(options);
+    std::map<std::string, std::string> options{{"dhcp_lease_time", "600"},
+                                               {"expiry", "-9223372036854775808"}};
+    SDhcpLease lease = NmLease(BusTexts(options));
     EXPECT_EQ(lease.Expires, std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(lease.Obtained, std::nullopt);
     options["netbios_node_type"] = "256";
     options["expiry"] = "9223372036854775807";
-    lease = NmLease(options);
+    lease = NmLease(BusTexts(options));
     EXPECT_EQ(lease.Obtained, std::numeric_limits<std::int64_t>::max() - 600);
     EXPECT_EQ(lease.NodeType, std::nullopt);
 }

@@ -1,7 +1,7 @@
 // The command lines the layer gives the DHCP clients: every interface name stays an
 // operand (after "--" for dhcpcd; refused for dhclient when it would read as an option),
 // and commands to a running daemon repeat the files it was started with.
-#include "system/child_process.h"
+#include "system/process/child_process.h"
 #include "clients/dhclient/dhclient_commands.h"
 #include "clients/dhcpcd/dhcpcd_commands.h"
 #include "clients/dhcp_client.h"

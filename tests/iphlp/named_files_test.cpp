@@ -2,7 +2,7 @@
 // followed by hand and kept inside the root, nothing below a folder another user may write,
 // and a read from the very descriptor that was judged.
 #include "fixture_tree.h"
-#include "system/system_files.h"
+#include "system/files/system_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // How the layer names what went wrong: D-Bus error names, errno values and the TRY helper.
-#include "system/dbus_call.h"
+#include "system/bus/dbus_call.h"
 #include "system/result.h"
 #include "system/system_error.h"
 #include "system/text.h"
@@ -33,7 +33,7 @@ TEST(SystemErrors, DbusErrorNames)
         {"", ERROR_GEN_FAILURE},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ErrorFromDbus(QString::fromLatin1(c.Name)), c.Error) << c.Name;
+        EXPECT_EQ(ErrorFromDbus(c.Name), c.Error) << c.Name;
 }
 
 TEST(SystemErrors, ErrnoValues)

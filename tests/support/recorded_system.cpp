@@ -4,13 +4,25 @@
 #include <poll.h>
 #include <unistd.h>
 
-CResult<QList<QVariant>> CRecordedBus::Call(const QDBusMessage& call, Milliseconds limit)
+CBusValue BusDict(std::map<std::string, CBusValue> entries)
 {
-    std::string entry = (call.interface() + "." + call.member() + " " + call.path()).toStdString();
-    if (call.member() == QLatin1String("Get") && call.arguments().size() == 2)
-        entry = ("Get " + call.arguments()[0].toString() + "." + call.arguments()[1].toString() +
-                 " " + call.path())
-                    .toStdString();
+    return CBusValue::Dict("s", "v", std::move(entries));
+}
+
+CBusValue BusTexts(const std::map<std::string, std::string>& texts)
+{
+    std::map<std::string, CBusValue> entries;
+    for (const auto& [name, text] : texts)
+        entries[name] = CBusValue::String(text);
+    return BusDict(std::move(entries));
+}
+
+CResult<CBusValues> CRecordedBus::Call(const SBusCall& call, Milliseconds limit)
+{
+    std::string entry = call.Interface + "." + call.Member + " " + call.Path;
+    if (call.Member == "Get" && call.Arguments.size() == 2)
+        entry =
+            "Get " + call.Arguments[0].Text() + "." + call.Arguments[1].Text() + " " + call.Path;
     Calls.push_back(entry);
     Limits.push_back(limit);
     if (!Answer)
@@ -18,8 +30,8 @@ CResult<QList<QVariant>> CRecordedBus::Call(const QDBusMessage& call, Millisecon
     return Answer(call);
 }
 
-CResult<CDbusObjects> CRecordedBus::ManagedObjects(const QString&, const QString&,
-                                                   const QStringList&)
+CResult<CDbusObjects> CRecordedBus::ManagedObjects(const std::string&, const std::string&,
+                                                   const std::vector<std::string>&)
 {
     Calls.push_back("org.freedesktop.DBus.ObjectManager.GetManagedObjects");
     if (!Objects)

@@ -3,7 +3,7 @@
 // CSystemAccess, it lets the clients' release and renewal run without root or daemons.
 //
 //   CRecordedSystem system(tree.Root());
-//   system.Bus->Answer = [](const QDBusMessage& call) { return QList<QVariant>{}; };
+//   system.Bus->Answer = [](const SBusCall& call) { return CBusValues{}; };
 //   CReleasedLinks released(system.Access.Files());
 //   CNetworkManager client(system.Access, released);
 //
@@ -21,19 +21,24 @@
 #include <string>
 #include <vector>
 
+// A dictionary as a daemon's a{sv} carries it, and one of texts alone (NetworkManager's
+// DHCP options).
+CBusValue BusDict(std::map<std::string, CBusValue> entries);
+CBusValue BusTexts(const std::map<std::string, std::string>& texts);
+
 class CRecordedBus : public CSystemBus
 {
 public:
     // Answers a call; unset: every call fails ERROR_NOT_SUPPORTED.
-    std::function<CResult<QList<QVariant>>(const QDBusMessage&)> Answer;
+    std::function<CResult<CBusValues>(const SBusCall&)> Answer;
     std::optional<CDbusObjects> Objects; // GetManagedObjects' answer; unset: no daemon
     // "Interface.Member path", and for Properties.Get "Get Interface.Property path".
     std::vector<std::string> Calls;
     std::vector<Milliseconds> Limits;
 
-    CResult<QList<QVariant>> Call(const QDBusMessage& call, Milliseconds limit) override;
-    CResult<CDbusObjects> ManagedObjects(const QString& service, const QString& path,
-                                         const QStringList& interfaces) override;
+    CResult<CBusValues> Call(const SBusCall& call, Milliseconds limit) override;
+    CResult<CDbusObjects> ManagedObjects(const std::string& service, const std::string& path,
+                                         const std::vector<std::string>& interfaces) override;
 };
 
 // Processes as pids in Alive. A handle holds the process that had its pid when it was opened,

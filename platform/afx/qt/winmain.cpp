@@ -6,6 +6,7 @@
 
 #include "platform/afx/qt/accessible.h"
 #include "platform/afx/qt/paintprobe.h"
+#include "platform/afx/qt/waithook.h"
 #include "platform/afx/winapp.h"
 
 namespace
@@ -54,6 +55,8 @@ int AfxWinMain(int argc, char** argv)
 #endif
     AfxEnableAccessibility();
     AfxInstallFirstPaintProbe();
+    // A release or renewal may wait on polkit's password dialog: the dialog keeps painting.
+    AfxInstallWaitHook();
     app->InitInstance();
     return app->ExitInstance();
 }

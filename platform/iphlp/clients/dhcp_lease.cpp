@@ -1,5 +1,5 @@
 #include "clients/dhcp_lease.h"
-#include "system/system_files.h"
+#include "system/files/system_files.h"
 #include "system/text.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "clients/released_links.h"
 #include "system/client_limits.h"
-#include "system/owned_folders.h"
+#include "system/files/owned_folders.h"
 #include "system/text.h"
 #include "system/unique_fd.h"
 

@@ -9,7 +9,7 @@
 // later, find. The state folder lives in /run, which empties at boot.
 #pragma once
 
-#include "system/system_files.h"
+#include "system/files/system_files.h"
 #include "system/unique_fd.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "helper/helper_log.h"
 #include <iphlpapi.h>
 #include "system/helper_runner.h"
-#include "system/system_context.h"
+#include "system/process/init_context.h"
 #include "system/text.h"
 
 #include <fcntl.h>
@@ -39,7 +39,7 @@ int main(int argc, char** argv)
     // them without asking whose they are: a Ctrl-C, Ctrl-Z or a closed terminal between
     // stopping a client and starting it again would leave the link without one. Ignored
     // whether or not the session can be left: a process group leader (pkexec run straight
-    // from a shell) cannot. The children get the defaults back (system/child_process).
+    // from a shell) cannot. The children get the defaults back (system/process/child_process).
     for (const int signal : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGHUP})
         std::signal(signal, SIG_IGN);
     ::setsid();

@@ -3,7 +3,7 @@
 
 #include "records/records.h"
 #include "clients/dhcp_lease.h"
-#include "system/system_files.h"
+#include "system/files/system_files.h"
 
 #include <optional>
 #include <string>

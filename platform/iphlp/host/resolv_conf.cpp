@@ -1,6 +1,6 @@
 #include "host/resolv_conf.h"
 #include "system/text.h"
-#include "system/system_files.h"
+#include "system/files/system_files.h"
 
 namespace
 {

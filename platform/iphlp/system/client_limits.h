@@ -43,13 +43,10 @@ inline constexpr Milliseconds STOP_GRACE{1000};
 
 // A read on the system bus: a daemon answers from memory or is stuck.
 inline constexpr Milliseconds DBUS_READ_LIMIT{1000};
-// Connecting to the system bus (its authentication and Hello), once per process: a bus that
-// does not answer that within a read's bound is stuck, and the fields it gives stay empty.
+// Connecting to the system bus (the socket, its authentication and Hello, as one deadline),
+// once per thread that asks: a bus that does not answer that within a read's bound is stuck,
+// and the fields it gives stay empty.
 inline constexpr Milliseconds DBUS_CONNECT_LIMIT = DBUS_READ_LIMIT;
-// Qt's connect to a bus given up on ends within milliseconds of its socket being hung up; on
-// a loaded machine it may only open that socket after the give-up. Left running, it would meet
-// Qt's objects torn down at the process's exit.
-inline constexpr Milliseconds DBUS_HANG_UP_LIMIT{2000};
 // A daemon that let a read time out is not asked again for this long: the dialog reads twice
 // when it opens and after every command, and each would wait the full read limit.
 inline constexpr Milliseconds DBUS_STUCK_PAUSE{30000};

@@ -1,5 +1,5 @@
 #include "system/service_command.h"
-#include "system/owned_folders.h"
+#include "system/files/owned_folders.h"
 #include "system/service_manager.h"
 #include "system/systemd_runs.h"
 #include "system/text.h"

@@ -3,15 +3,11 @@
 // that the daemon stays its main process, under its limits and its restart policy. Any other
 // daemon is started as a transient system service of its own, with the same command line.
 // Without systemd the layer runs the command itself, in the system's process context
-// (system_context.h).
+// (process/init_context.h).
 #pragma once
 
 #include <wintypes.h>
 #include "system/system_access.h"
-
-#include <QtCore/QMetaType>
-#include <QtCore/QStringList>
-#include <QtDBus/QDBusVariant>
 
 #include <string>
 #include <string_view>
@@ -38,41 +34,6 @@ DWORD StartDaemon(const CSystemAccess& access, const SDaemonOrigin& origin,
 
 // The manager reads its unit files again (a daemon-reload): NO_ERROR once it has.
 DWORD ReloadServiceManager(const CSystemAccess& access);
-
-// What StartTransientUnit is given (and a recorded call holds). ExecStart's elements: the program,
-// its argument vector, whether a failure is ignored.
-struct SExecCommand
-{
-    QString Path;
-    QStringList Arguments;
-    bool IgnoreFailure = false;
-};
-Q_DECLARE_METATYPE(SExecCommand)
-
-// ExecStartEx's elements (systemd 243 and later): the same, with the flags that prefixes give
-// a command line in a unit file ("no-env-expand" for ":").
-struct SExecCommandEx
-{
-    QString Path;
-    QStringList Arguments;
-    QStringList Flags;
-};
-Q_DECLARE_METATYPE(SExecCommandEx)
-
-// StartTransientUnit's properties, and its auxiliary units (none).
-struct SUnitProperty
-{
-    QString Name;
-    QDBusVariant Value;
-};
-Q_DECLARE_METATYPE(SUnitProperty)
-
-struct SAuxiliaryUnit
-{
-    QString Name;
-    QList<SUnitProperty> Properties;
-};
-Q_DECLARE_METATYPE(SAuxiliaryUnit)
 
 // A unit name for the words: what systemd does not take in one is written \xNN.
 std::string ServiceName(std::string_view words);

@@ -60,12 +60,12 @@ public:
 class CNoBus : public CSystemBus
 {
 public:
-    CResult<QList<QVariant>> Call(const QDBusMessage&, Milliseconds) override
+    CResult<CBusValues> Call(const SBusCall&, Milliseconds) override
     {
         return SFailure{ERROR_NOT_SUPPORTED};
     }
-    CResult<CDbusObjects> ManagedObjects(const QString&, const QString&,
-                                         const QStringList&) override
+    CResult<CDbusObjects> ManagedObjects(const std::string&, const std::string&,
+                                         const std::vector<std::string>&) override
     {
         return SFailure{ERROR_NOT_SUPPORTED};
     }

@@ -7,11 +7,11 @@
 #pragma once
 
 #include <wintypes.h>
-#include "system/child_process.h"
-#include "system/dbus_call.h"
-#include "system/process_handle.h"
+#include "system/process/child_process.h"
+#include "system/bus/dbus_call.h"
+#include "system/process/process_handle.h"
 #include "system/result.h"
-#include "system/system_files.h"
+#include "system/files/system_files.h"
 #include "system/unique_fd.h"
 
 #include <sys/types.h>

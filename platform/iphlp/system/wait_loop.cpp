@@ -1,12 +1,6 @@
 #include "system/wait_loop.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QThread>
-#include <QTimer>
-#include <QtDBus/QDBusConnection>
-#include <QtDBus/QDBusMessage>
-#include <QtDBus/QDBusPendingCallWatcher>
+#include <wait_hook.h>
 
 #include <poll.h>
 
@@ -15,19 +9,11 @@
 namespace
 {
 
-// Events are only for the thread that owns the application object.
-bool InApplicationThread()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && app->thread() == QThread::currentThread();
-}
-
-// Serves the window, then sleeps for the slice, or until the watched descriptor is ready.
+// Offers the slice to the hook (a window program serves its windows), then sleeps for the
+// slice, or until the watched descriptor is ready.
 void Pause(Milliseconds slice, const std::function<pollfd()>* watch)
 {
-    if (InApplicationThread())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents,
-                                        static_cast<int>(slice.count()));
+    CallWaitHook(slice);
     if (!watch)
     {
         std::this_thread::sleep_for(slice);
@@ -63,29 +49,4 @@ bool WaitUntil(const std::function<bool()>& done, Milliseconds limit,
                const std::function<pollfd()>& watch)
 {
     return Wait(done, limit, &watch);
-}
-
-bool WaitForReply(QDBusConnection& bus, const QDBusMessage& call, Milliseconds limit,
-                  QDBusMessage& reply)
-{
-    QDBusPendingCall pending = bus.asyncCall(call, static_cast<int>(limit.count()));
-    if (InApplicationThread())
-    {
-        // The watcher hears of the reply on the bus connection's own thread and posts it to
-        // this one, which wakes the event loop below; the timer does the same at the limit.
-        const QDBusPendingCallWatcher watcher(pending);
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        deadline.setTimerType(Qt::PreciseTimer);
-        deadline.start(limit);
-        while (!pending.isFinished() && deadline.isActive())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                            QEventLoop::WaitForMoreEvents);
-    }
-    else
-        pending.waitForFinished();
-    if (!pending.isFinished())
-        return false;
-    reply = pending.reply();
-    return true;
 }

@@ -1,4 +1,5 @@
-// The one place the layer waits for the system: bounded, and keeping a window program's
+// The one place the layer waits for the system: bounded, and offering the time between its
+// looks to the wait hook (platform/wait_hook), through which a window program keeps its
 // display alive meanwhile (repaints and the window manager's requests are served; clicks
 // and keys wait until the call returns).
 #pragma once
@@ -8,8 +9,6 @@
 #include <functional>
 
 struct pollfd;
-class QDBusConnection;
-class QDBusMessage;
 
 // Polls done until it answers true or limit has passed; false on timeout. done is asked
 // once more at the end, so a change that lands on the deadline still counts.
@@ -20,12 +19,3 @@ bool WaitUntil(const std::function<bool()>& done, Milliseconds limit);
 // an answer is seen the moment it comes rather than at the next slice.
 bool WaitUntil(const std::function<bool()>& done, Milliseconds limit,
                const std::function<pollfd()>& watch);
-
-// Sends a call on a bus connection and waits at most limit for its reply, given in reply;
-// false when none came in time. The connection is given the same bound and answers a call
-// left without a reply then with a NoReply error. Nothing is polled, so a reply that comes
-// in a fraction of a millisecond costs no more: in the application's thread the window is
-// served as above and the reply, posted to this thread as an event, ends the wait at once;
-// any other thread has nothing to serve and sleeps until the reply or that error.
-bool WaitForReply(QDBusConnection& bus, const QDBusMessage& call, Milliseconds limit,
-                  QDBusMessage& reply);

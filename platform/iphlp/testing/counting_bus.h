@@ -3,7 +3,7 @@
 // LiveSystemAccess(bus) asks through it. Nothing of it is in the shipped program.
 #pragma once
 
-#include "system/dbus_call.h"
+#include "system/bus/dbus_call.h"
 
 #include <atomic>
 #include <cstdint>
@@ -17,13 +17,13 @@ public:
     // Calls made through this bus so far, GetManagedObjects counting as one.
     std::uint64_t Calls() const { return m_calls.load(); }
 
-    CResult<QList<QVariant>> Call(const QDBusMessage& call, Milliseconds limit) override
+    CResult<CBusValues> Call(const SBusCall& call, Milliseconds limit) override
     {
         ++m_calls;
         return m_bus->Call(call, limit);
     }
-    CResult<CDbusObjects> ManagedObjects(const QString& service, const QString& path,
-                                         const QStringList& interfaces) override
+    CResult<CDbusObjects> ManagedObjects(const std::string& service, const std::string& path,
+                                         const std::vector<std::string>& interfaces) override
     {
         ++m_calls;
         return m_bus->ManagedObjects(service, path, interfaces);

@@ -2,7 +2,7 @@
 // reaches these must not begin with "-" (IsDhclientSafeName).
 #pragma once
 
-#include "system/system_files.h"
+#include "system/files/system_files.h"
 
 #include <functional>
 #include <optional>

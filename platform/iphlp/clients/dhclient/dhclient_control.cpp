@@ -11,7 +11,7 @@
 // holds first, through its handle, and runs them with a pid file that names no process
 // (DhclientCommandPidFile), so that what is left for them is their own part, the release
 // sent from the lease file or the stop script.
-#include "system/child_process.h"
+#include "system/process/child_process.h"
 #include "system/client_limits.h"
 #include "clients/dhclient/dhclient.h"
 #include "clients/dhclient/dhclient_commands.h"

@@ -1,5 +1,5 @@
 #include "clients/dhcpcd/dhcpcd.h"
-#include "system/child_process.h"
+#include "system/process/child_process.h"
 #include "clients/dhcpcd/dhcpcd_lease.h"
 #include "system/client_limits.h"
 

@@ -2,7 +2,7 @@
 // name is read as an option.
 #pragma once
 
-#include "system/process_handle.h"
+#include "system/process/process_handle.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,13 +1,13 @@
 // Releasing and renewing through dhcpcd. Its commands return before the daemon acts, so
 // each one is followed by waiting for what it should have changed: the lease file gone
 // and its address off the link, or a lease file written after the command.
-#include "system/child_process.h"
+#include "system/process/child_process.h"
 #include "system/client_limits.h"
 #include "clients/dhcpcd/dhcpcd.h"
 #include "clients/dhcpcd/dhcpcd_lease.h"
 #include "clients/dhcpcd/dhcpcd_socket.h"
 #include "kernel/link_state.h"
-#include "system/file_times.h"
+#include "system/files/file_times.h"
 #include "system/service_command.h"
 #include "system/service_manager.h"
 

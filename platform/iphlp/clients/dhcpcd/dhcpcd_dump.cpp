@@ -1,7 +1,7 @@
 #include "clients/dhcpcd/dhcpcd_lease.h"
 
 #include "system/text.h"
-#include "system/system_files.h"
+#include "system/files/system_files.h"
 
 std::vector<std::string> DhcpcdDumpCommand(const std::string& program, const SDhcpcdDaemon& daemon,
                                            const std::string& interfaceName)

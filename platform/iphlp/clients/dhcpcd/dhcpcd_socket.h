@@ -12,7 +12,7 @@
 #include <wintypes.h>
 #include "clients/dhcpcd/dhcpcd_commands.h"
 #include "system/process_table.h"
-#include "system/system_files.h"
+#include "system/files/system_files.h"
 
 #include <optional>
 #include <string>

@@ -1,24 +1,22 @@
 #include "clients/networkd/networkd.h"
 #include "system/client_limits.h"
-#include "system/dbus_call.h"
-#include "system/file_times.h"
+#include "system/bus/dbus_call.h"
+#include "system/files/file_times.h"
 #include "system/wait_loop.h"
 
 namespace
 {
 
-const QString SERVICE = QStringLiteral("org.freedesktop.network1");
-const QString MANAGER_PATH = QStringLiteral("/org/freedesktop/network1");
-const QString MANAGER = QStringLiteral("org.freedesktop.network1.Manager");
+const std::string SERVICE = "org.freedesktop.network1";
+const std::string MANAGER_PATH = "/org/freedesktop/network1";
+const std::string MANAGER = "org.freedesktop.network1.Manager";
 
 std::string Describe(CSystemBus& bus)
 {
-    auto reply = bus.Call(
-        QDBusMessage::createMethodCall(SERVICE, MANAGER_PATH, MANAGER, QStringLiteral("Describe")),
-        DBUS_READ_LIMIT);
+    auto reply = bus.Call({SERVICE, MANAGER_PATH, MANAGER, "Describe", {}}, DBUS_READ_LIMIT);
     if (!reply.Ok() || reply.Value().size() != 1)
         return {};
-    return reply.Value().front().toString().toStdString();
+    return reply.Value().front().Text();
 }
 
 } // namespace
@@ -69,10 +67,9 @@ DWORD CNetworkd::Renew(const SDhcpLink& link)
     const std::string lease = m_files.Path(NetworkdLeaseFile(link.Index));
     // To the nanosecond: a renewal within the same second as the bind still shows.
     const SFileBefore before = FileBefore(lease);
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(SERVICE, MANAGER_PATH, MANAGER, QStringLiteral("RenewLink"));
-    call << link.Index;
-    auto reply = m_bus.Call(call, AUTHORISATION_LIMIT);
+    auto reply =
+        m_bus.Call({SERVICE, MANAGER_PATH, MANAGER, "RenewLink", {CBusValue::Int32(link.Index)}},
+                   AUTHORISATION_LIMIT);
     if (!reply.Ok())
         return reply.Error();
     // Renew only sends the request; networkd writes the lease file when the server answers.

@@ -1,13 +1,12 @@
 #include "clients/networkd/networkd_files.h"
 #include "system/text.h"
-#include "system/system_files.h"
+#include "system/files/system_files.h"
 
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <map>
 
 namespace
@@ -42,29 +41,60 @@ std::string_view BaseName(std::string_view path)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+const nlohmann::json NOTHING = nlohmann::json::array();
+
+// An object's member that is an array, else an empty one.
+const nlohmann::json& Member(const nlohmann::json& object, const char* name)
+{
+    if (!object.is_object())
+        return NOTHING;
+    const auto found = object.find(name);
+    return found != object.end() && found->is_array() ? *found : NOTHING;
+}
+
+std::string String(const nlohmann::json& object, const char* name)
+{
+    if (!object.is_object())
+        return {};
+    const auto found = object.find(name);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// An integer member within int's range; 0 for anything else.
+std::int64_t Integer(const nlohmann::json& object, const char* name)
+{
+    if (!object.is_object())
+        return 0;
+    const auto found = object.find(name);
+    if (found == object.end() || !found->is_number_integer())
+        return 0;
+    if (found->is_number_unsigned())
+        return found->get<std::uint64_t>() > INT32_MAX ? 0 : found->get<std::int64_t>();
+    const std::int64_t value = found->get<std::int64_t>();
+    return value < INT32_MIN || value > INT32_MAX ? 0 : value;
+}
+
 } // namespace
 
 std::vector<SNetworkdLink> NetworkdLinks(std::string_view describe)
 {
     std::vector<SNetworkdLink> links;
-    const QJsonDocument document = QJsonDocument::fromJson(
-        QByteArray(describe.data(), static_cast<qsizetype>(describe.size())));
-    for (const QJsonValue entry : document.object().value(QStringLiteral("Interfaces")).toArray())
+    // Parsed without exceptions: text that is no JSON, or not networkd's shape, describes no
+    // link.
+    const nlohmann::json document = nlohmann::json::parse(describe, nullptr, false);
+    if (!document.is_object())
+        return links;
+    for (const nlohmann::json& object : Member(document, "Interfaces"))
     {
-        const QJsonObject object = entry.toObject();
         SNetworkdLink link;
-        link.Index = object.value(QStringLiteral("Index")).toInt();
-        link.Name = object.value(QStringLiteral("Name")).toString().toStdString();
-        link.AdministrativeState =
-            object.value(QStringLiteral("AdministrativeState")).toString().toStdString();
-        link.NetworkFile = object.value(QStringLiteral("NetworkFile")).toString().toStdString();
-        for (const QJsonValue address : object.value(QStringLiteral("Addresses")).toArray())
-        {
-            const QJsonObject a = address.toObject();
-            if (a.value(QStringLiteral("Family")).toInt() == AF_INET_FAMILY &&
-                a.value(QStringLiteral("ConfigSource")).toString() == QLatin1String("DHCPv4"))
+        link.Index = static_cast<int>(Integer(object, "Index"));
+        link.Name = String(object, "Name");
+        link.AdministrativeState = String(object, "AdministrativeState");
+        link.NetworkFile = String(object, "NetworkFile");
+        for (const nlohmann::json& address : Member(object, "Addresses"))
+            if (Integer(address, "Family") == AF_INET_FAMILY &&
+                String(address, "ConfigSource") == "DHCPv4")
                 link.HasDhcp4Address = true;
-        }
         if (link.Index > 0)
             links.push_back(std::move(link));
     }

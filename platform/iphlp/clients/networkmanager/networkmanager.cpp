@@ -1,23 +1,20 @@
 #include "clients/networkmanager/networkmanager.h"
-#include "system/dbus_values.h"
 #include "system/wait_loop.h"
-
-#include <QtDBus/QDBusObjectPath>
 
 #include <ctime>
 
 namespace
 {
 
-const QString SERVICE = QStringLiteral("org.freedesktop.NetworkManager");
-const QString MANAGER_PATH = QStringLiteral("/org/freedesktop/NetworkManager");
-const QString MANAGER = QStringLiteral("org.freedesktop.NetworkManager");
-const QString DEVICE = QStringLiteral("org.freedesktop.NetworkManager.Device");
-const QString ACTIVE = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
+const std::string SERVICE = "org.freedesktop.NetworkManager";
+const std::string MANAGER_PATH = "/org/freedesktop/NetworkManager";
+const std::string MANAGER = "org.freedesktop.NetworkManager";
+const std::string DEVICE = "org.freedesktop.NetworkManager.Device";
+const std::string ACTIVE = "org.freedesktop.NetworkManager.Connection.Active";
 
-QDBusObjectPath PathOrNone(const std::string& path)
+CBusValue PathOrNone(const std::string& path)
 {
-    return QDBusObjectPath(path.empty() ? QStringLiteral("/") : QString::fromStdString(path));
+    return CBusValue::ObjectPath(path.empty() ? "/" : path);
 }
 
 } // namespace
@@ -25,8 +22,7 @@ QDBusObjectPath PathOrNone(const std::string& path)
 CNetworkManager::CNetworkManager(const CSystemAccess& access, CReleasedLinks& released)
     : m_bus(access.Bus()), m_released(released)
 {
-    if (auto objects =
-            m_bus.ManagedObjects(SERVICE, QStringLiteral("/org/freedesktop"), NmInterfaces());
+    if (auto objects = m_bus.ManagedObjects(SERVICE, "/org/freedesktop", NmInterfaces());
         objects.Ok())
     {
         m_bOnBus = true;
@@ -100,14 +96,14 @@ bool CNetworkManager::IsDhcpWhenDown(const SNmDevice& device) const
         auto known = m_dhcpProfiles.find(profile);
         if (known == m_dhcpProfiles.end())
         {
-            auto settings = m_bus.Call(
-                QDBusMessage::createMethodCall(SERVICE, QString::fromStdString(profile),
-                                               QStringLiteral("org.freedesktop.NetworkManager."
-                                                              "Settings.Connection"),
-                                               QStringLiteral("GetSettings")),
-                DBUS_READ_LIMIT);
+            auto settings = m_bus.Call({SERVICE,
+                                        profile,
+                                        "org.freedesktop.NetworkManager.Settings.Connection",
+                                        "GetSettings",
+                                        {}},
+                                       DBUS_READ_LIMIT);
             const bool dhcp = settings.Ok() && !settings.Value().empty() &&
-                              NmProfileUsesDhcp4(PlainDbusValue(settings.Value().front()).toMap());
+                              NmProfileUsesDhcp4(settings.Value().front());
             known = m_dhcpProfiles.emplace(profile, dhcp).first;
         }
         if (known->second)
@@ -157,10 +153,8 @@ DWORD CNetworkManager::Release(const SDhcpLink& link)
         return ReleasedOf(link) ? NO_ERROR : ERROR_NOT_FOUND;
     // Remembered first: once the connection is down nothing on the bus names it any more.
     Remember(link, {device->Path, device->Connection, std::time(nullptr)});
-    const QString path = QString::fromStdString(device->Path);
-    auto reply = m_bus.Call(
-        QDBusMessage::createMethodCall(SERVICE, path, DEVICE, QStringLiteral("Disconnect")),
-        AUTHORISATION_LIMIT);
+    const std::string path = device->Path;
+    auto reply = m_bus.Call({SERVICE, path, DEVICE, "Disconnect", {}}, AUTHORISATION_LIMIT);
     if (!reply.Ok())
     {
         Restore(link, before);
@@ -170,11 +164,10 @@ DWORD CNetworkManager::Release(const SDhcpLink& link)
     return WaitFor(RELEASE_LIMIT,
                    [&]() -> std::optional<DWORD>
                    {
-                       auto state =
-                           GetProperty(m_bus, SERVICE, path, DEVICE, QStringLiteral("State"));
+                       auto state = GetProperty(m_bus, SERVICE, path, DEVICE, "State");
                        if (!state.Ok())
                            return state.Error();
-                       if (state.Value().toUInt() <= NM_DEVICE_STATE_DISCONNECTED)
+                       if (state.Value().Number() <= NM_DEVICE_STATE_DISCONNECTED)
                            return NO_ERROR;
                        return std::nullopt;
                    });
@@ -193,27 +186,26 @@ DWORD CNetworkManager::Renew(const SDhcpLink& link)
     // Until it is up again the device stays DHCP's, also when activation fails.
     const std::optional<SReleasedLink> before = m_released.Find(link.Index, link.Name);
     Remember(link, {device->Path, connection, released ? released->At : 0});
-    QDBusMessage call = QDBusMessage::createMethodCall(SERVICE, MANAGER_PATH, MANAGER,
-                                                       QStringLiteral("ActivateConnection"));
-    call << QVariant::fromValue(PathOrNone(connection))
-         << QVariant::fromValue(PathOrNone(device->Path)) << QVariant::fromValue(PathOrNone({}));
-    auto reply = m_bus.Call(call, AUTHORISATION_LIMIT);
+    auto reply = m_bus.Call({SERVICE,
+                             MANAGER_PATH,
+                             MANAGER,
+                             "ActivateConnection",
+                             {PathOrNone(connection), PathOrNone(device->Path), PathOrNone({})}},
+                            AUTHORISATION_LIMIT);
     if (!reply.Ok() || reply.Value().size() != 1)
     {
         Restore(link, before);
         return reply.Ok() ? ERROR_GEN_FAILURE : reply.Error();
     }
-    const QVariant activePath = PlainDbusValue(reply.Value().front());
-    const QString active = activePath.value<QDBusObjectPath>().path();
+    const std::string active = reply.Value().front().Text();
     const DWORD result =
         WaitFor(RENEW_LIMIT,
                 [&]() -> std::optional<DWORD>
                 {
-                    auto state =
-                        GetProperty(m_bus, SERVICE, active, ACTIVE, QStringLiteral("State"));
+                    auto state = GetProperty(m_bus, SERVICE, active, ACTIVE, "State");
                     if (!state.Ok())
                         return state.Error() == ERROR_NOT_FOUND ? ERROR_GEN_FAILURE : state.Error();
-                    switch (state.Value().toUInt())
+                    switch (state.Value().Number())
                     {
                     case NM_ACTIVE_CONNECTION_STATE_ACTIVATED:
                         return NO_ERROR;

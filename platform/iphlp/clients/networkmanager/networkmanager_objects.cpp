@@ -1,96 +1,86 @@
 #include "clients/networkmanager/networkmanager_objects.h"
 #include "system/text.h"
-#include "system/system_files.h"
-
-#include <QtDBus/QDBusObjectPath>
+#include "system/files/system_files.h"
 
 namespace
 {
 
-const QString DEVICE = QStringLiteral("org.freedesktop.NetworkManager.Device");
-const QString ACTIVE = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
-const QString DHCP4 = QStringLiteral("org.freedesktop.NetworkManager.DHCP4Config");
+const std::string DEVICE = "org.freedesktop.NetworkManager.Device";
+const std::string ACTIVE = "org.freedesktop.NetworkManager.Connection.Active";
+const std::string DHCP4 = "org.freedesktop.NetworkManager.DHCP4Config";
 
 // "/" stands for no object.
-std::string ObjectPath(const QVariant& value)
+std::string ObjectPath(const CBusValue& value)
 {
-    const QString path = value.userType() == qMetaTypeId<QDBusObjectPath>()
-                             ? value.value<QDBusObjectPath>().path()
-                             : value.toString();
-    return path == QLatin1String("/") ? std::string() : path.toStdString();
+    const std::string& path = value.Text();
+    return path == "/" ? std::string() : path;
 }
 
-std::string Text(const QVariantMap& options, const char* name)
+// An interface's properties of an object; no value when either is absent.
+const CBusValue& PropertiesOf(const CDbusObjects& objects, const std::string& path,
+                              const std::string& interface)
 {
-    return options.value(QLatin1String(name)).toString().toStdString();
-}
-
-std::optional<std::int64_t> Number(const QVariantMap& options, const char* name)
-{
-    return ParseNumber(Trim(Text(options, name)));
+    static const CBusValue none;
+    const auto object = objects.find(path);
+    if (object == objects.end())
+        return none;
+    const auto found = object->second.find(interface);
+    return found == object->second.end() ? none : found->second;
 }
 
 } // namespace
 
-bool NmProfileUsesDhcp4(const QVariantMap& settings)
+bool NmProfileUsesDhcp4(const CBusValue& settings)
 {
-    return settings.value(QStringLiteral("ipv4"))
-               .toMap()
-               .value(QStringLiteral("method"))
-               .toString() == QLatin1String("auto");
+    return settings["ipv4"]["method"].Text() == "auto";
 }
 
-QStringList NmInterfaces()
+std::vector<std::string> NmInterfaces()
 {
     return {DEVICE, ACTIVE, DHCP4};
 }
 
-SDhcpLease NmLease(const QVariantMap& options)
+SDhcpLease NmLease(const CBusValue& options)
 {
     SDhcpLease lease;
-    for (auto option = options.begin(); option != options.end(); ++option)
-        SetLeaseOption(lease, option.key().toStdString(), option.value().toString().toStdString());
+    for (const auto& [name, value] : options.Entries())
+        SetLeaseOption(lease, name, value.Text());
     // NetworkManager keeps when the lease runs out, not when it came; for an infinite lease
     // it writes 2^32-1, which is no time at all.
     const bool infinite = lease.LeaseTime == DHCP_INFINITE_LEASE;
-    CompleteLease(lease, std::nullopt, infinite ? std::nullopt : Number(options, "expiry"));
+    CompleteLease(lease, std::nullopt,
+                  infinite ? std::nullopt : ParseNumber(Trim(options["expiry"].Text())));
     return lease;
 }
 
 std::vector<SNmDevice> NmDevices(const CDbusObjects& objects)
 {
     std::vector<SNmDevice> devices;
-    for (auto object = objects.begin(); object != objects.end(); ++object)
+    for (const auto& [path, interfaces] : objects)
     {
-        const auto found = object.value().find(DEVICE);
-        if (found == object.value().end())
+        const auto found = interfaces.find(DEVICE);
+        if (found == interfaces.end())
             continue;
-        const QVariantMap& properties = found.value();
+        const CBusValue& properties = found->second;
         SNmDevice device;
-        device.Path = object.key().toStdString();
-        QString name = properties.value(QStringLiteral("IpInterface")).toString();
-        if (name.isEmpty())
-            name = properties.value(QStringLiteral("Interface")).toString();
-        device.Interface = name.toStdString();
-        device.Managed = properties.value(QStringLiteral("Managed")).toBool();
-        device.State = properties.value(QStringLiteral("State")).toUInt();
-        device.ActiveConnection = ObjectPath(properties.value(QStringLiteral("ActiveConnection")));
-        for (const QVariant& path :
-             properties.value(QStringLiteral("AvailableConnections")).toList())
-            if (std::string connection = ObjectPath(path); !connection.empty())
+        device.Path = path;
+        device.Interface = properties["IpInterface"].Text();
+        if (device.Interface.empty())
+            device.Interface = properties["Interface"].Text();
+        device.Managed = properties["Managed"].Truth();
+        device.State = static_cast<unsigned>(properties["State"].Number());
+        device.ActiveConnection = ObjectPath(properties["ActiveConnection"]);
+        for (const CBusValue& profile : properties["AvailableConnections"].Items())
+            if (std::string connection = ObjectPath(profile); !connection.empty())
                 device.AvailableConnections.push_back(std::move(connection));
         if (!device.ActiveConnection.empty())
+            device.Connection =
+                ObjectPath(PropertiesOf(objects, device.ActiveConnection, ACTIVE)["Connection"]);
+        if (const std::string config = ObjectPath(properties["Dhcp4Config"]); !config.empty())
         {
-            const QVariantMap active =
-                objects.value(QString::fromStdString(device.ActiveConnection)).value(ACTIVE);
-            device.Connection = ObjectPath(active.value(QStringLiteral("Connection")));
-        }
-        if (const std::string config = ObjectPath(properties.value(QStringLiteral("Dhcp4Config")));
-            !config.empty())
-        {
-            const QVariantMap dhcp = objects.value(QString::fromStdString(config)).value(DHCP4);
-            if (dhcp.contains(QStringLiteral("Options")))
-                device.Lease = NmLease(dhcp.value(QStringLiteral("Options")).toMap());
+            const CBusValue& dhcp = PropertiesOf(objects, config, DHCP4);
+            if (dhcp["Options"].Present())
+                device.Lease = NmLease(dhcp["Options"]);
         }
         devices.push_back(std::move(device));
     }

@@ -1,7 +1,7 @@
 // NetworkManager's devices and their DHCP leases as one GetManagedObjects answer shows them.
 #pragma once
 
-#include "system/dbus_call.h"
+#include "system/bus/dbus_call.h"
 #include "clients/dhcp_lease.h"
 
 #include <optional>
@@ -41,11 +41,11 @@ struct SNmDevice
 };
 
 // The interfaces whose properties NmDevices reads.
-QStringList NmInterfaces();
+std::vector<std::string> NmInterfaces();
 std::vector<SNmDevice> NmDevices(const CDbusObjects& objects);
 
-// Whether a profile's settings (Settings.Connection.GetSettings) run DHCPv4.
-bool NmProfileUsesDhcp4(const QVariantMap& settings);
+// Whether a profile's settings (Settings.Connection.GetSettings, an a{sa{sv}}) run DHCPv4.
+bool NmProfileUsesDhcp4(const CBusValue& settings);
 
-// A DHCP4Config's Options: every value is text, named after dhclient's options.
-SDhcpLease NmLease(const QVariantMap& options);
+// A DHCP4Config's Options (an a{sv}): every value is text, named after dhclient's options.
+SDhcpLease NmLease(const CBusValue& options);

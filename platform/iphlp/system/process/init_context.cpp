@@ -1,4 +1,4 @@
-#include "system/system_context.h"
+#include "system/process/init_context.h"
 #include "system/systemd_runs.h"
 
 #include <fcntl.h>

@@ -3,7 +3,7 @@
 // every decision made on what was opened. CSystemFiles answers with it; nothing else walks.
 #pragma once
 
-#include "system/system_files.h"
+#include "system/files/system_files.h"
 #include "system/unique_fd.h"
 
 #include <string>

@@ -1,5 +1,5 @@
-#include "system/child_process.h"
-#include "system/system_context.h"
+#include "system/process/child_process.h"
+#include "system/process/init_context.h"
 #include "system/unique_fd.h"
 
 #include <errno.h>

@@ -1,8 +1,8 @@
-// A system bus that accepts and never answers must not hold a read for ever: the bus is asked
-// by hand, under the connect limit, before Qt connects to it, and a silent bus is given up for
-// the rest of the process.
+// A system bus that accepts and never answers must not hold a read for ever: connecting,
+// authenticating and the bus's Hello end within the connect limit together, and a silent bus
+// is given up for the rest of the process.
 #include <iphlpapi.h>
-#include "system/bus_probe.h"
+#include "system/bus/dbus_connection.h"
 
 #include <spawn.h>
 #include <sys/socket.h>
@@ -140,48 +140,64 @@ private:
     std::thread m_peer;
 };
 
-TEST(BusProbe, AddressesNameTheirSocket)
+TEST(BusConnect, TheAddressIsTheEnvironmentsOrTheStandardSocket)
 {
+    const char* before = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    const std::optional<std::string> kept =
+        before ? std::optional<std::string>(before) : std::nullopt;
     const struct
     {
-        std::string_view Addresses;
-        std::string Socket;
+        const char* Set; // null: unset
+        std::string Address;
     } cases[] = {
-        {"unix:path=/var/run/dbus/system_bus_socket", "/var/run/dbus/system_bus_socket"},
-        {"unix:guid=1234,path=/run/bus", "/run/bus"},
-        {"tcp:host=localhost,port=1;unix:path=/run/bus", "/run/bus"},
-        {"unix:abstract=/tmp/dbus-x", std::string(1, '\0') + "/tmp/dbus-x"},
-        {"unix:path=/run/with%20space", ""},
-        {"tcp:host=localhost,port=1", ""},
-        {"unix:path=", ""},
-        {"", ""},
+        {nullptr, "unix:path=/var/run/dbus/system_bus_socket"},
+        {"", "unix:path=/var/run/dbus/system_bus_socket"},
+        {"unix:path=/tmp/test-bus", "unix:path=/tmp/test-bus"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(UnixBusSocket(c.Addresses), c.Socket) << c.Addresses;
+    {
+        if (c.Set)
+            ::setenv("DBUS_SYSTEM_BUS_ADDRESS", c.Set, 1);
+        else
+            ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        EXPECT_EQ(SystemBusAddress(), c.Address) << (c.Set ? c.Set : "(unset)");
+    }
+    if (kept)
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", kept->c_str(), 1);
+    else
+        ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
-TEST(BusProbe, EveryFaultEndsWithinTheLimit)
+TEST(BusConnect, EveryFaultEndsWithinTheLimit)
 {
     constexpr Milliseconds LIMIT{300};
     const struct
     {
         const char* Name;
         EPeer Peer;
-        EBusProbe Expected;
+        EBusConnect Expected;
     } cases[] = {
-        {"never accepts", EPeer::NeverAccepts, EBusProbe::Silent},
-        {"authenticates, then silent at Hello", EPeer::AuthThenSilent, EBusProbe::Silent},
-        {"hangs up", EPeer::ClosesAtOnce, EBusProbe::Silent},
-        {"answers noise", EPeer::AnswersWithNoise, EBusProbe::Silent},
+        {"never accepts", EPeer::NeverAccepts, EBusConnect::Silent},
+        {"authenticates, then silent at Hello", EPeer::AuthThenSilent, EBusConnect::Silent},
+        {"hangs up", EPeer::ClosesAtOnce, EBusConnect::Silent},
+        {"answers noise", EPeer::AnswersWithNoise, EBusConnect::Silent},
+        {"answers Hello with a broken message", EPeer::AnswersOnlyFirst, EBusConnect::Silent},
     };
     for (const auto& c : cases)
     {
         const CFakeBus bus(c.Peer);
         const auto start = Clock::now();
-        EXPECT_EQ(ProbeBus(bus.Path(), LIMIT), c.Expected) << c.Name;
+        const SBusConnect connect = ConnectBus("unix:path=" + bus.Path(), LIMIT);
+        EXPECT_EQ(connect.State, c.Expected) << c.Name;
+        EXPECT_FALSE(connect.Bus) << c.Name;
         EXPECT_LT(Clock::now() - start, LIMIT + Milliseconds(500)) << c.Name;
     }
-    EXPECT_EQ(ProbeBus("/nonexistent/bus", LIMIT), EBusProbe::Missing);
+    for (const char* address : {"unix:path=/nonexistent/bus", "no-such-transport:x=1", ""})
+    {
+        const auto start = Clock::now();
+        EXPECT_EQ(ConnectBus(address, LIMIT).State, EBusConnect::Missing) << address;
+        EXPECT_LT(Clock::now() - start, LIMIT) << address;
+    }
 }
 
 // Run in a process of its own (below), with the system bus pointed at a silent socket.
@@ -246,9 +262,9 @@ TEST(SilentSystemBus, WholeReadIsBoundedOncePerProcess)
         EPeer Peer;
     } cases[] = {
         {"never accepts", EPeer::NeverAccepts},
-        // Stopped between our probe and Qt's connection: Qt's Hello would wait libdbus's own
-        // 25 s.
-        {"answers the probe, then silent at Hello", EPeer::AnswersOnlyFirst},
+        // Hello unbounded would wait sd-bus's own 25 s.
+        {"authenticates, then silent at Hello", EPeer::AuthThenSilent},
+        {"answers the first connection, then silent at Hello", EPeer::AnswersOnlyFirst},
     };
     for (const auto& c : cases)
     {

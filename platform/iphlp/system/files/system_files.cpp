@@ -1,7 +1,7 @@
-#include "system/system_files.h"
-#include "system/file_times.h"
+#include "system/files/system_files.h"
+#include "system/files/file_times.h"
 #include "system/client_limits.h"
-#include "system/named_path.h"
+#include "system/files/path_trust.h"
 
 #include <dirent.h>
 #include <fcntl.h>

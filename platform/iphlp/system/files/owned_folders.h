@@ -4,7 +4,7 @@
 // way decides nothing about where root writes.
 #pragma once
 
-#include "system/system_files.h"
+#include "system/files/system_files.h"
 #include "system/unique_fd.h"
 
 #include <sys/stat.h>

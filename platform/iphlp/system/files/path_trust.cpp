@@ -1,4 +1,4 @@
-#include "system/named_path.h"
+#include "system/files/path_trust.h"
 #include "system/client_limits.h"
 
 #include <fcntl.h>

@@ -31,7 +31,7 @@ public:
     // holds, from the descriptor that check opened, as Read does otherwise.
     std::optional<std::string> ReadNamed(std::string_view absolute, std::size_t limit) const;
     // What a path another process named is, judged on what opening it one component at a
-    // time (named_path.h) gave: Trusted when it is a regular file or a folder, absolute, and
+    // time (path_trust.h) gave: Trusted when it is a regular file or a folder, absolute, and
     // it and every folder on its way, links followed, is root's (the owner's of a fixture
     // tree's root) and writable by no one else; Missing when a name on the way is not there
     // in such a folder; Untrusted otherwise, also under any world-writable folder (/tmp).

@@ -1,4 +1,4 @@
-#include "system/file_times.h"
+#include "system/files/file_times.h"
 
 #include <sys/stat.h>
 

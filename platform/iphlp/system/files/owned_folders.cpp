@@ -1,4 +1,4 @@
-#include "system/owned_folders.h"
+#include "system/files/owned_folders.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
