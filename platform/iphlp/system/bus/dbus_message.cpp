@@ -83,6 +83,19 @@ std::string KeyText(const CBusValue& key)
                : std::to_string(key.Number());
 }
 
+// One entry of a dictionary: its key as the entry's key type takes it, then its value.
+DWORD AppendEntry(sd_bus_message* message, const std::string& entry, const std::string& key,
+                  const CBusValue& item)
+{
+    return AppendContainer(message, 'e', entry,
+                           [&]
+                           {
+                               const DWORD error =
+                                   AppendBasic(message, entry[0], KeyValue(entry[0], key));
+                               return error != NO_ERROR ? error : AppendBusValue(message, item);
+                           });
+}
+
 } // namespace
 
 DWORD AppendBusValue(sd_bus_message* message, const CBusValue& value)
@@ -99,17 +112,9 @@ DWORD AppendBusValue(sd_bus_message* message, const CBusValue& value)
         return AppendContainer(message, 'a', type.substr(1),
                                [&]
                                {
-                                   for (const auto& [key, item] : value.Entries())
-                                       if (const DWORD error = AppendContainer(
-                                               message, 'e', entry,
-                                               [&]
-                                               {
-                                                   const DWORD keyError = AppendBasic(
-                                                       message, entry[0], KeyValue(entry[0], key));
-                                                   return keyError != NO_ERROR
-                                                              ? keyError
-                                                              : AppendBusValue(message, item);
-                                               });
+                                   for (const auto& entryValue : value.Entries())
+                                       if (const DWORD error = AppendEntry(
+                                               message, entry, entryValue.first, entryValue.second);
                                            error != NO_ERROR)
                                            return error;
                                    return static_cast<DWORD>(NO_ERROR);
