@@ -19,7 +19,7 @@ test_pkgs=(
   dnsmasq-base isc-dhcp-client dhcpcd-base iproute2 util-linux procps systemd
   clang-format-19 shellcheck ccache
   clang libclang-rt-dev
-  weston tint2 polkitd zsh
+  weston tint2 polkitd zsh libxml2-utils locales
 )
 # Building and checking the Debian package (scripts/package, the install test);
 # dpkg-buildpackage refuses to start without build-essential, which a minimal system lacks.

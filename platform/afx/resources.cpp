@@ -3,41 +3,71 @@
 namespace
 {
 const AFX_MODULE_RESOURCES* g_pResources = nullptr;
+const AFX_MODULE_RESOURCES* g_pLanguage = nullptr;
+
+const AFX_DLGTEMPLATE* FindDialogIn(const AFX_MODULE_RESOURCES* pRes, UINT nID)
+{
+    if (pRes == nullptr)
+        return nullptr;
+    for (std::size_t i = 0; i < pRes->nDialogs; ++i)
+        if (pRes->pDialogs[i]->nID == nID)
+            return pRes->pDialogs[i];
+    return nullptr;
 }
+
+LPCSTR FindStringIn(const AFX_MODULE_RESOURCES* pRes, UINT nID)
+{
+    if (pRes == nullptr)
+        return nullptr;
+    for (std::size_t i = 0; i < pRes->nStrings; ++i)
+        if (pRes->pStrings[i].nID == nID)
+            return pRes->pStrings[i].lpsz;
+    return nullptr;
+}
+
+const AFX_IMAGERES* FindImageIn(const AFX_MODULE_RESOURCES* pRes, UINT nID, AfxResType type)
+{
+    if (pRes == nullptr)
+        return nullptr;
+    for (std::size_t i = 0; i < pRes->nImages; ++i)
+        if (pRes->pImages[i].nID == nID && pRes->pImages[i].type == type)
+            return &pRes->pImages[i];
+    return nullptr;
+}
+} // namespace
 
 void AfxSetModuleResources(const AFX_MODULE_RESOURCES* pResources)
 {
     g_pResources = pResources;
 }
 
+const AFX_MODULE_RESOURCES* AfxGetModuleResources()
+{
+    return g_pResources;
+}
+
+void AfxSetLanguageResources(const AFX_MODULE_RESOURCES* pResources)
+{
+    g_pLanguage = pResources;
+}
+
+// The language module first; whatever it does not hold comes from the program.
 const AFX_DLGTEMPLATE* AfxFindDialogTemplate(UINT nID)
 {
-    if (g_pResources == nullptr)
-        return nullptr;
-    for (std::size_t i = 0; i < g_pResources->nDialogs; ++i)
-        if (g_pResources->pDialogs[i]->nID == nID)
-            return g_pResources->pDialogs[i];
-    return nullptr;
+    const AFX_DLGTEMPLATE* t = FindDialogIn(g_pLanguage, nID);
+    return t ? t : FindDialogIn(g_pResources, nID);
 }
 
 LPCSTR AfxFindString(UINT nID)
 {
-    if (g_pResources == nullptr)
-        return nullptr;
-    for (std::size_t i = 0; i < g_pResources->nStrings; ++i)
-        if (g_pResources->pStrings[i].nID == nID)
-            return g_pResources->pStrings[i].lpsz;
-    return nullptr;
+    LPCSTR s = FindStringIn(g_pLanguage, nID);
+    return s ? s : FindStringIn(g_pResources, nID);
 }
 
 const AFX_IMAGERES* AfxFindImage(UINT nID, AfxResType type)
 {
-    if (g_pResources == nullptr)
-        return nullptr;
-    for (std::size_t i = 0; i < g_pResources->nImages; ++i)
-        if (g_pResources->pImages[i].nID == nID && g_pResources->pImages[i].type == type)
-            return &g_pResources->pImages[i];
-    return nullptr;
+    const AFX_IMAGERES* i = FindImageIn(g_pLanguage, nID, type);
+    return i ? i : FindImageIn(g_pResources, nID, type);
 }
 
 HINSTANCE AfxGetInstanceHandle()
@@ -49,7 +79,10 @@ HINSTANCE AfxGetInstanceHandle()
 
 HINSTANCE AfxGetResourceHandle()
 {
-    return AfxGetInstanceHandle();
+    // Resources are found through AfxFind*, which search the language module first; the
+    // handle only tells whether one is in use.
+    static char languageModule;
+    return g_pLanguage ? reinterpret_cast<HINSTANCE>(&languageModule) : AfxGetInstanceHandle();
 }
 
 namespace

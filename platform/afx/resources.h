@@ -67,6 +67,10 @@ struct AFX_MODULE_RESOURCES
 };
 
 void AfxSetModuleResources(const AFX_MODULE_RESOURCES* pResources);
+const AFX_MODULE_RESOURCES* AfxGetModuleResources();
+// The resources of the user's language module, searched before the program's own item by
+// item; null for none. The layer sets them once at start-up, before InitInstance.
+void AfxSetLanguageResources(const AFX_MODULE_RESOURCES* pResources);
 const AFX_DLGTEMPLATE* AfxFindDialogTemplate(UINT nID);
 LPCSTR AfxFindString(UINT nID);
 const AFX_IMAGERES* AfxFindImage(UINT nID, AfxResType type);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# What the desktop reads about the program: the launcher, the AppStream entry and the
-# manual pages (the program's and its command line's) pass their validators without a word,
+# What the desktop reads about the program: the launcher, the AppStream entry, the helper's
+# polkit action and the manual pages (the program's and its command line's) pass their
+# validators without a word, the first three speak English, Chinese and German,
 # and they, the package and the build agree on the application id, the programs' names and
 # the version; the command line's completion is shell that bash reads.
 # Usage: data_test.sh SOURCE_DIR APP_ID VERSION PROGRAM_NAME CTL_NAME
@@ -8,12 +9,14 @@ set -euo pipefail
 top=$1 app_id=$2 version=$3 program=$4 ctl=$5
 status=0
 fail() { echo "FAIL: $*"; status=1; }
-for t in desktop-file-validate appstreamcli man dpkg-parsechangelog; do
+for t in desktop-file-validate appstreamcli xmllint man dpkg-parsechangelog; do
   command -v "$t" >/dev/null || { echo "SKIP: $t is not installed (scripts/deps.sh test)"; exit 77; }
 done
 desktop=$top/data/$app_id.desktop
 metainfo=$top/data/$app_id.metainfo.xml
 manpage=$top/data/$program.1
+policy=$top/data/org.example.quorvel.dhcp.policy.in
+dtd=/usr/share/polkit-1/policyconfig-1.dtd
 
 out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate failed"
 [ -z "$out" ] || fail "desktop-file-validate: $out"
@@ -24,6 +27,22 @@ out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli val
 #   the deprecated <developer_name>; AppStream 0.16 (Debian 12) does not know the block yet.
 tolerated='^I: [^ ]+: unknown-tag developer$'
 grep -E '^[EWI]: ' <<<"$out" | grep -Ev "$tolerated" && fail "appstreamcli validate: $out"
+# polkitd's own DTD, as polkitd reads the file.
+[ -f "$dtd" ] || { echo "SKIP: $dtd is missing (polkitd)"; exit 77; }
+out=$(xmllint --noout --dtdvalid "$dtd" "$policy" 2>&1) || fail "xmllint $policy: $out"
+
+# Chinese as "zh", so that Taiwan's and Hong Kong's locales find it too.
+for lang in zh de; do
+  for k in Name GenericName Comment Keywords; do
+    grep -q "^$k\[$lang\]=." "$desktop" || fail "the launcher has no ${k}[$lang]"
+  done
+  for tag in name summary p; do
+    grep -q "<$tag xml:lang=\"$lang\">" "$metainfo" || fail "the AppStream entry has no $tag in $lang"
+  done
+  for tag in description message; do
+    grep -q "<$tag xml:lang=\"$lang\">" "$policy" || fail "the polkit action has no $tag in $lang"
+  done
+done
 for page in "$manpage" "$top/data/$ctl.1"; do
   out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null) ||
     fail "man failed on $page"
@@ -61,5 +80,5 @@ for name, value in checks.items():
 PY
 changelog=$(dpkg-parsechangelog -l "$top/debian/changelog" -S Version)
 [ "$changelog" = "$version" ] || fail "debian/changelog says $changelog, the build $version"
-[ $status -eq 0 ] && echo "PASS: launcher, AppStream entry, manual pages and completion are clean and agree"
+[ $status -eq 0 ] && echo "PASS: launcher, AppStream entry, polkit action, manual pages and completion are clean and agree"
 exit $status

@@ -206,7 +206,8 @@ dpkg -L "$app_pkg" >"$listed.$app_pkg"
 cat "$listed.$ctl_pkg" "$listed.$app_pkg" >"$listed"
 desktop=/usr/share/applications/$app_id.desktop
 icon=/usr/share/icons/hicolor/32x32/apps/$app_id.png
-has_files "$app_pkg" /usr/bin/quorvel "$desktop" "$icon" /usr/share/man/man1/quorvel.1.gz
+has_files "$app_pkg" /usr/bin/quorvel "$desktop" "$icon" /usr/share/man/man1/quorvel.1.gz \
+  /usr/share/quorvel/lang/en.json /usr/share/quorvel/lang/de.json
 
 # A system bus with polkitd that knows the installed action and lets the user release and
 # renew.

@@ -115,9 +115,38 @@ TEST(FormatMessage, TheUsersLocaleForMessagesChoosesTheLanguage)
     }
 }
 
-TEST(FormatMessage, EveryCodeTheLayerReturnsHasALineEndedTextInBothLanguages)
+TEST(FormatMessage, GermanLocalesAndLanguageListsChooseAsTheDialogDoes)
 {
-    for (const char* lang : {"en_US.UTF-8", "zh_CN.UTF-8"})
+    const char* const unset = nullptr;
+    const struct
+    {
+        const char* Name;
+        const char *Language, *LcAll, *LcMessages, *Lang;
+        ETextLanguage Expected;
+    } cases[] = {
+        {"de_DE", unset, unset, unset, "de_DE.UTF-8", ETextLanguage::German},
+        {"de_AT", unset, unset, unset, "de_AT.UTF-8", ETextLanguage::German},
+        {"only a prefix of de", unset, unset, unset, "den_DK.UTF-8", ETextLanguage::English},
+        {"LANGUAGE before the locale", "fr:de", unset, unset, "en_US.UTF-8", ETextLanguage::German},
+        {"LANGUAGE's first known entry", "de:zh_CN", unset, unset, "en_US.UTF-8",
+         ETextLanguage::German},
+        {"LANGUAGE zh", "zh_TW:de", unset, unset, "de_DE.UTF-8", ETextLanguage::Chinese},
+        {"LANGUAGE counts not under C", "de", unset, unset, "C.UTF-8", ETextLanguage::English},
+        {"LANGUAGE counts not when nothing is set", "de", unset, unset, unset,
+         ETextLanguage::English},
+        {"LANGUAGE of no known language", "fr:it", unset, unset, "de_CH.UTF-8",
+         ETextLanguage::German},
+        {"LC_ALL over LANG", unset, "de_DE.UTF-8", unset, "zh_CN.UTF-8", ETextLanguage::German},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MessageLanguage(c.Language, c.LcAll, c.LcMessages, c.Lang), c.Expected) << c.Name;
+    const CLocaleEnvironment environment(std::nullopt, std::nullopt, "de_AT.UTF-8");
+    EXPECT_EQ(Text(ERROR_NO_DATA), "Es wurde kein Netzwerkadapter gefunden.\n");
+}
+
+TEST(FormatMessage, EveryCodeTheLayerReturnsHasALineEndedTextInEachLanguage)
+{
+    for (const char* lang : {"en_US.UTF-8", "zh_CN.UTF-8", "de_DE.UTF-8"})
     {
         const CLocaleEnvironment environment(std::nullopt, std::nullopt, lang);
         for (DWORD code : LAYER_CODES)
@@ -141,9 +170,18 @@ TEST(FormatMessage, EveryCodeTheLayerReturnsHasALineEndedTextInBothLanguages)
         EXPECT_EQ(chinese.back(), '\n') << chinese;
         EXPECT_EQ(chinese.find('\n'), chinese.size() - 1) << chinese;
     }
+    for (const SSystemText& text : SystemTexts())
+    {
+        ASSERT_TRUE(text.German) << text.Code;
+        const std::string german = text.German;
+        EXPECT_NE(german, text.English) << german;
+        EXPECT_EQ(german.back(), '\n') << german;
+        EXPECT_EQ(german.find('\n'), german.size() - 1) << german;
+    }
     for (DWORD code : LAYER_CODES)
         EXPECT_TRUE(SystemText(code, ETextLanguage::English) &&
-                    SystemText(code, ETextLanguage::Chinese))
+                    SystemText(code, ETextLanguage::Chinese) &&
+                    SystemText(code, ETextLanguage::German))
             << code;
 }
 

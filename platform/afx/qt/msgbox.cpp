@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "platform/afx/cstring.h"
+#include "platform/afx/qt/language.h"
 #include "platform/afx/qt/windowcore.h"
 #include "platform/afx/winapp.h"
 
@@ -36,7 +37,8 @@ AfxMessageBoxHook AfxSetMessageBoxHook(AfxMessageBoxHook hook)
 
 int AfxShowMessageBox(HWND hOwner, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType)
 {
-    const AFX_MSGBOX_INFO info{lpszText ? lpszText : "",
+    // The program's texts, in the language module's words where it has them.
+    const AFX_MSGBOX_INFO info{AfxMessageText(lpszText ? lpszText : ""),
                                lpszCaption ? lpszCaption : AfxGetAppName(), nType, hOwner};
     if (Hook())
         return Hook()(info);

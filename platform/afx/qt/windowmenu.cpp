@@ -5,6 +5,7 @@
 
 #include "platform/afx/menu.h"
 #include "platform/afx/qt/dialoghost.h"
+#include "platform/afx/qt/language.h"
 #include "platform/afx/qt/windowcore.h"
 
 BOOL AfxTrackSystemMenu(HWND hWnd, const QPoint& globalPos)
@@ -47,8 +48,8 @@ CMenu* AfxGetSystemMenu(HWND hWnd, BOOL bRevert)
     if (!dlg->m_pSysMenu || bRevert)
     {
         dlg->m_pSysMenu = std::make_unique<CMenu>();
-        dlg->m_pSysMenu->AppendMenu(MF_STRING, SC_MOVE, "&Move");
-        dlg->m_pSysMenu->AppendMenu(MF_STRING, SC_CLOSE, "&Close\tAlt+F4");
+        dlg->m_pSysMenu->AppendMenu(MF_STRING, SC_MOVE, AfxMenuText(SC_MOVE, "&Move"));
+        dlg->m_pSysMenu->AppendMenu(MF_STRING, SC_CLOSE, AfxMenuText(SC_CLOSE, "&Close\tAlt+F4"));
     }
     return dlg->m_pSysMenu.get();
 }

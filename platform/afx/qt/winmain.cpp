@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/afx/qt/accessible.h"
+#include "platform/afx/qt/language.h"
 #include "platform/afx/qt/paintprobe.h"
 #include "platform/afx/qt/waithook.h"
 #include "platform/afx/winapp.h"
@@ -52,6 +53,10 @@ int AfxWinMain(int argc, char** argv)
     // Lets the desktop match the windows to the program's launcher and icon: the Wayland
     // app id and, on X11, _GTK_APPLICATION_ID and _KDE_NET_WM_DESKTOP_FILE.
     QGuiApplication::setDesktopFileName(QStringLiteral(AFX_DESKTOP_FILE_NAME));
+#endif
+#if defined(AFX_LANGUAGE_DIR) && defined(AFX_LANGUAGE_PROGRAM)
+    // Before the first resource is looked up, as the program's code expects.
+    AfxLoadUserLanguage(AFX_LANGUAGE_DIR, AFX_LANGUAGE_PROGRAM);
 #endif
     AfxEnableAccessibility();
     AfxInstallFirstPaintProbe();

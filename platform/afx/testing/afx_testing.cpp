@@ -8,6 +8,8 @@
 #include "platform/afx/qt/fonts.h"
 #include "platform/afx/qt/gdidata.h"
 #include "platform/afx/qt/imagecache.h"
+#include "platform/afx/qt/language.h"
+#include "platform/afx/qt/language_check.h"
 #include "platform/afx/qt/testhooks.h"
 #include "platform/afx/qt/windowcore.h"
 
@@ -169,4 +171,29 @@ int AfxWindowsShownDuring(const std::function<void()>& fn)
     fn();
     qApp->removeEventFilter(&counter);
     return counter.Count();
+}
+
+std::string AfxUseLanguageFile(const std::string& path, const char* program)
+{
+    if (path.empty())
+    {
+        AfxUseLanguageModule(nullptr);
+        return {};
+    }
+    std::string error;
+    std::unique_ptr<CLanguageModule> module = AfxLoadLanguageFile(path, program, error);
+    if (module)
+        AfxUseLanguageModule(std::move(module));
+    return error;
+}
+
+std::vector<std::string> AfxLanguageFileGaps(const std::string& path, const char* program,
+                                             std::span<const UINT> windowMenuStrings,
+                                             std::span<const std::string> messages)
+{
+    std::string error;
+    const std::unique_ptr<CLanguageModule> module = AfxLoadLanguageFile(path, program, error);
+    if (!module)
+        return {path + ": " + error};
+    return AfxLanguageModuleGaps(*module, *AfxGetModuleResources(), windowMenuStrings, messages);
 }

@@ -10,7 +10,9 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/afx/afxwin.h"
 
@@ -75,6 +77,17 @@ QSize AfxDialogUnitsToPixels(const QFont& dialogFont, int cx, int cy);
 int AfxClosedComboHeight(const AFX_DLGTEMPLATE& t, const AFX_DLGITEM& item);
 // The number of windows (top-level widgets) shown while fn runs.
 int AfxWindowsShownDuring(const std::function<void()>& fn);
+
+// Puts a language module file in use for program, as start-up does for the user's language;
+// an empty path puts none in use. The reason when the file cannot be used, else empty.
+std::string AfxUseLanguageFile(const std::string& path, const char* program);
+// The completeness check of a language module file against the program's own resources
+// (one line per gap, empty when complete): a file that cannot be used at all gives its one
+// reason. windowMenuStrings: the strings the program appends to the window menu; messages:
+// the texts the program shows in message boxes.
+std::vector<std::string> AfxLanguageFileGaps(const std::string& path, const char* program,
+                                             std::span<const UINT> windowMenuStrings,
+                                             std::span<const std::string> messages);
 
 // A dialog window without a template: a parent for controls made by code.
 class CAfxTestWindow
