@@ -175,11 +175,13 @@ TEST(BusConnect, EveryFaultEndsWithinTheLimit)
     {
         const char* Name;
         EPeer Peer;
-        EBusConnect Expected;
+        std::optional<EBusConnect> Expected; // none: Missing or Silent, as the race goes
     } cases[] = {
         {"never accepts", EPeer::NeverAccepts, EBusConnect::Silent},
         {"authenticates, then silent at Hello", EPeer::AuthThenSilent, EBusConnect::Silent},
-        {"hangs up", EPeer::ClosesAtOnce, EBusConnect::Silent},
+        // A hang-up seen while sd_bus_start still writes is a failed start (Missing), one seen
+        // later a broken connection (Silent): which one depends on the scheduler alone.
+        {"hangs up", EPeer::ClosesAtOnce, std::nullopt},
         {"answers noise", EPeer::AnswersWithNoise, EBusConnect::Silent},
         {"answers Hello with a broken message", EPeer::AnswersOnlyFirst, EBusConnect::Silent},
     };
@@ -188,7 +190,10 @@ TEST(BusConnect, EveryFaultEndsWithinTheLimit)
         const CFakeBus bus(c.Peer);
         const auto start = Clock::now();
         const SBusConnect connect = ConnectBus("unix:path=" + bus.Path(), LIMIT);
-        EXPECT_EQ(connect.State, c.Expected) << c.Name;
+        if (c.Expected)
+            EXPECT_EQ(connect.State, *c.Expected) << c.Name;
+        else
+            EXPECT_NE(connect.State, EBusConnect::Ready) << c.Name;
         EXPECT_FALSE(connect.Bus) << c.Name;
         EXPECT_LT(Clock::now() - start, LIMIT + Milliseconds(500)) << c.Name;
     }
