@@ -81,7 +81,6 @@ public:
     BOOL CreateFontIndirect(const LOGFONT* lpLogFont);
     BOOL CreateFontIndirectA(const LOGFONT* lpLogFont) { return CreateFontIndirect(lpLogFont); }
     BOOL DeleteObject();
-    bool IsCreated() const { return m_pData != nullptr; }
     HGDIOBJ GetSafeHandle() const { return m_pData.get(); }
     CFontData* Data() const { return m_pData.get(); }
 

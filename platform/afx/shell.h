@@ -13,7 +13,3 @@ constexpr INT_PTR SE_ERR_NOASSOC = 31;
 // the opener would read as an option (a leading "-") is refused.
 HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
                         LPCSTR lpDirectory, int nShowCmd);
-inline HINSTANCE ShellExecute(HWND h, LPCSTR op, LPCSTR file, LPCSTR params, LPCSTR dir, int show)
-{
-    return ShellExecuteA(h, op, file, params, dir, show);
-}

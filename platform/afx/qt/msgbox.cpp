@@ -1,5 +1,5 @@
 #include "platform/afx/msgbox.h"
-#include "platform/afx/testing/afx_testing.h"
+#include "platform/afx/seams/afx_seams.h"
 
 #include <QApplication>
 #include <QMessageBox>
