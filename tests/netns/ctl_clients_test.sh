@@ -75,27 +75,33 @@ check_released() { # N CLIENT
 	[ -z "$report" ] || fail "released vc$1 ($2): $report"
 }
 
-# The adapter of pair N in a show --json, against dnsmasq's lease line.
+# The adapter of pair N in a show --json, against dnsmasq's lease line. The client renews at
+# half the lease time, and a renewal can fall between the read and the look at the server's
+# leases: the read matches the lease the server held just before it or just after it.
 check_show() { # N CLIENT
-	local report
+	local report before after
+	before=$(server_lease_of "$1" "$(qv_client_mac "$1")")
 	ctl_run "show.$1" --json "vc$1"
+	after=$(server_lease_of "$1" "$(qv_client_mac "$1")")
 	[ "$(rc_of "show.$1")" = 0 ] || { fail "show --json vc$1: exit $(rc_of "show.$1"): $(cat "$QV_RUN/show.$1.err")"; return; }
 	/usr/bin/python3 "$check_schema" "$schema" "$QV_RUN/show.$1.out" || fail "show --json vc$1 ($2) against the schema"
-	report=$(python3 - "$QV_RUN/show.$1.out" "$2" "$(server_lease_of "$1" "$(qv_client_mac "$1")")" \
+	report=$(python3 - "$QV_RUN/show.$1.out" "$2" "$before" "$after" \
 		"$(qv_server_ip "$1")" "$QV_LEASE_TIME" <<-'PY'
 		import datetime, json, sys
-		path, client, lease, server, lease_time = sys.argv[1:]
+		path, client, before, after, server, lease_time = sys.argv[1:]
 		a = json.load(open(path))["adapters"][0]
-		expiry, _, ip = lease.split()[:3]
+		epoch = lambda text: datetime.datetime.fromisoformat(text).timestamp()
+		expiries = [int(lease.split()[0]) for lease in (before, after)]
+		expiry = min(expiries, key=lambda e: abs(epoch(a["lease_expires"]) - e))
+		ip = after.split()[2]
 		errors = []
 		want = {"dhcp_enabled": True, "dhcp_client": client, "ip_address": ip, "dhcp_server": server,
 		        "lease_infinite": False, "operstate": "up"}
 		got = {k: a[k] for k in want}
 		if got != want:
 		    errors.append(f"got {got}, want {want}")
-		epoch = lambda text: datetime.datetime.fromisoformat(text).timestamp()
-		if abs(epoch(a["lease_expires"]) - int(expiry)) > 2:
-		    errors.append(f"expires {a['lease_expires']}, the server's {expiry}")
+		if abs(epoch(a["lease_expires"]) - expiry) > 2:
+		    errors.append(f"expires {a['lease_expires']}, the server's {' then '.join(map(str, expiries))}")
 		if abs(epoch(a["lease_expires"]) - epoch(a["lease_obtained"]) - int(lease_time)) > 2:
 		    errors.append(f"obtained {a['lease_obtained']} is not expires - {lease_time}")
 		if a["lease_expires_epoch"] != int(epoch(a["lease_expires"])):
