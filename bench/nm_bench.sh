@@ -16,10 +16,10 @@ dump=$(realpath "${1:?usage: nm_bench.sh PATH_TO_IPHLP_DUMP [N...]}")
 shift
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1 8 32)
-# shellcheck source=../tests/netns/lib.sh
-. "$here/../tests/netns/lib.sh"
-# shellcheck source=../tests/netns/daemons.sh
-. "$here/../tests/netns/daemons.sh"
+# shellcheck source=../tests/lib/network.sh
+. "$here/../tests/lib/network.sh"
+# shellcheck source=../tests/lib/network_daemons.sh
+. "$here/../tests/lib/network_daemons.sh"
 QV_NM_CACHE=${QV_NM_CACHE:-$(dirname "$dump")/nm-cache}
 REPEAT=${REPEAT:-50}
 
@@ -28,7 +28,7 @@ measure() { # N
 	local n=$1
 	(
 		nm_links_start "$n"
-		in_client "$dump" --repeat "$REPEAT" 2>&1 >/dev/null | tail -n 1
+		net_in_client "$dump" --repeat "$REPEAT" 2>&1 >/dev/null | tail -n 1
 	)
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Release and renewal through the IP Helper layer against the same client action run
-# directly, in the same test network and the same run (tests/netns/lib.sh; needs root).
+# directly, in the same test network and the same run (tests/lib/network.sh; needs root).
 # Goal: layer <= 1.1 x direct + 50 ms. Layer times are the calls' own (iphlp-dump prints
 # them); direct times are wall clock around the client's command in the client host, less
 # the cost of entering it, plus the polling a caller needs where the command returns
@@ -10,17 +10,17 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 dump=$(realpath "${1:?usage: release_bench.sh PATH_TO_IPHLP_DUMP [ROUNDS]}")
 rounds=${2:-5}
-# shellcheck source=../tests/netns/lib.sh
-. "$here/../tests/netns/lib.sh"
-qv_init
-qv_add_pair 0
-qv_add_pair 1
-server_start 0
-server_start 1
-dhclient_start vc0 || fail "dhclient got no lease"
-dhcpcd_start vc1 || fail "dhcpcd got no lease"
-i0=$(qv_ifindex vc0)
-i1=$(qv_ifindex vc1)
+# shellcheck source=../tests/lib/network.sh
+. "$here/../tests/lib/network.sh"
+net_init
+net_add_pair 0
+net_add_pair 1
+net_server_start 0
+net_server_start 1
+net_dhclient_start vc0 || fail "dhclient got no lease"
+net_dhcpcd_start vc1 || fail "dhcpcd got no lease"
+i0=$(net_ifindex vc0)
+i1=$(net_ifindex vc1)
 dhc=(-v -cf "$QV_RUN/dhclient.conf" -pf /run/dhclient.vc0.pid -lf /var/lib/dhcp/dhclient.vc0.leases)
 pcd=(-4 -f "$QV_RUN/dhcpcd.conf" -o netbios_name_servers -o netbios_node_type -o netbios_scope)
 lease1=$QV_C_DHCPCD/vc1.lease
@@ -29,7 +29,7 @@ ms_since() { awk -v a="$1" -v b="$EPOCHREALTIME" -v o="${2:-0}" 'BEGIN { printf 
 entry=0
 for _ in 1 2 3 4 5; do
 	t=$EPOCHREALTIME
-	in_client true
+	net_in_client true
 	entry=$(ms_since "$t")
 done
 record() { echo "$2" >>"$QV_RUN/bench.$1"; } # KEY MS
@@ -44,13 +44,13 @@ layer() { # KEY... -- ARGS
 		[ "$3" = 0 ] || fail "layer call $1 $2 answered $3"
 		record "${keys[$k]}" "$4"
 		k=$((k + 1))
-	done < <(in_client "$dump" "$@" | grep -E '^(release|renew) ')
+	done < <(net_in_client "$dump" "$@" | grep -E '^(release|renew) ')
 }
 direct() { # KEY CMD...
 	local key=$1 t
 	shift
 	t=$EPOCHREALTIME
-	in_client "$@" >>"$QV_RUN/bench.direct.log" 2>&1 || fail "direct $key failed: $*"
+	net_in_client "$@" >>"$QV_RUN/bench.direct.log" 2>&1 || fail "direct $key failed: $*"
 	record "$key" "$(ms_since "$t" "$entry")"
 }
 wait_written_since() { # FILE EPOCH
@@ -73,8 +73,8 @@ for _ in $(seq "$rounds"); do
 	direct dhclient.start.direct dhclient -1 "${dhc[@]}" vc0
 	sleep 1.1
 	t=$EPOCHREALTIME
-	in_client dhclient -x "${dhc[@]}" >/dev/null 2>&1
-	in_client dhclient -1 "${dhc[@]}" vc0 >/dev/null 2>&1
+	net_in_client dhclient -x "${dhc[@]}" >/dev/null 2>&1
+	net_in_client dhclient -1 "${dhc[@]}" vc0 >/dev/null 2>&1
 	record dhclient.renew.direct "$(ms_since "$t" "$(awk -v e="$entry" 'BEGIN { print 2 * e }')")"
 
 	layer dhcpcd.release.layer dhcpcd.start.layer -- --release "$i1" --renew "$i1"
@@ -85,7 +85,7 @@ for _ in $(seq "$rounds"); do
 	direct dhcpcd.start.direct dhcpcd "${pcd[@]}" -- vc1
 	sleep 2
 	t=$EPOCHREALTIME
-	in_client dhcpcd -4 -N -- vc1 >/dev/null 2>&1
+	net_in_client dhcpcd -4 -N -- vc1 >/dev/null 2>&1
 	wait_written_since "$lease1" "$t" || fail "dhcpcd -N wrote no lease"
 	record dhcpcd.renew.direct "$(ms_since "$t" "$entry")"
 	sleep 2
@@ -95,9 +95,9 @@ done
 # command in a manager's life (dhcpcd 9.4), so every action starts from a manager that has
 # taken none, as the layer's own renewal leaves it; the direct actions send the layer's
 # messages on the socket and poll as a caller must.
-in_client dhclient -x "${dhc[@]}" >/dev/null 2>&1 || true
-in_client dhcpcd -4 -x -- vc1 >/dev/null 2>&1 || true
-wait_no_address vc1 5 || true
+net_in_client dhclient -x "${dhc[@]}" >/dev/null 2>&1 || true
+net_in_client dhcpcd -4 -x -- vc1 >/dev/null 2>&1 || true
+net_wait_no_address vc1 5 || true
 manager=(dhcpcd -4 -b --nodev -f "$QV_RUN/dhcpcd.conf" -o netbios_name_servers -o netbios_node_type -o netbios_scope)
 manager_stop() {
 	local pid
@@ -108,7 +108,7 @@ manager_stop() {
 	done
 }
 manager_start() {
-	in_client "${manager[@]}" >>"$QV_RUN/bench.manager.log" 2>&1 || fail "no manager"
+	net_in_client "${manager[@]}" >>"$QV_RUN/bench.manager.log" 2>&1 || fail "no manager"
 	poll 5 test -S "$QV_C_RUN/dhcpcd/sock" || fail "the manager made no socket"
 }
 manager_fresh() {
@@ -123,7 +123,7 @@ manager_fresh() {
 pyentry=
 for _ in 1 2 3 4 5; do
 	t=$EPOCHREALTIME
-	in_client python3 -c pass
+	net_in_client python3 -c pass
 	p=$(ms_since "$t")
 	pyentry=$(awk -v a="${pyentry:-$p}" -v b="$p" 'BEGIN { print (b < a) ? b : a }')
 done
@@ -135,7 +135,7 @@ wait_gone() { # FILE
 	return 1
 }
 ctl() { # ARG...: the layer's message on the manager's socket
-	in_client python3 -c 'import socket, sys
+	net_in_client python3 -c 'import socket, sys
 s = socket.socket(socket.AF_UNIX)
 s.connect("/run/dhcpcd/sock")
 s.send(b"".join(a.encode() + b"\0" for a in sys.argv[1:]))' "$@"
@@ -148,7 +148,7 @@ for _ in $(seq "$rounds"); do
 	manager_fresh
 	t=$EPOCHREALTIME
 	ctl dhcpcd -k -- vc1
-	wait_gone "$lease1" && qv_has_no_address vc1 || fail "the manager did not release vc1"
+	wait_gone "$lease1" && net_has_no_address vc1 || fail "the manager did not release vc1"
 	record manager.release.direct "$(ms_since "$t" "$pyentry")"
 	t=$EPOCHREALTIME
 	manager_stop

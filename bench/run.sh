@@ -83,19 +83,19 @@ paint_nm() { # FILE CTL_FILE
     QV_TMP=$(mktemp -d)
     # shellcheck disable=SC2016 # expanded at exit
     at_exit 'rm -rf "$QV_TMP"'
-    # shellcheck source=../tests/netns/lib.sh
-    source "$source_dir/tests/netns/lib.sh"
-    # shellcheck source=../tests/netns/daemons.sh
-    source "$source_dir/tests/netns/daemons.sh"
+    # shellcheck source=../tests/lib/network.sh
+    source "$source_dir/tests/lib/network.sh"
+    # shellcheck source=../tests/lib/network_daemons.sh
+    source "$source_dir/tests/lib/network_daemons.sh"
     QV_NM_CACHE=${QV_NM_CACHE:-$build/nm-cache}
     nm_links_start "$nm_links"
-    in_client "$bin/paint-timer" --runs "$runs" bare="$bin/bare-dialog" \
+    net_in_client "$bin/paint-timer" --runs "$runs" bare="$bin/bare-dialog" \
       quorvel="$build/quorvel" >"$1"
     # The command line against NetworkManager's own, each showing every device; rounds
     # alternate so that a slow moment of the machine falls on both.
     for _ in $(seq "$rounds"); do
-      in_client "$bin/spawn-timer" --repeat 4 ctl "$build/quorvelctl" show --json
-      in_client env LD_LIBRARY_PATH="$QV_NM_LIBS" "$bin/spawn-timer" --repeat 4 nmcli \
+      net_in_client "$bin/spawn-timer" --repeat 4 ctl "$build/quorvelctl" show --json
+      net_in_client env LD_LIBRARY_PATH="$QV_NM_LIBS" "$bin/spawn-timer" --repeat 4 nmcli \
         "$QV_NM_ROOT/usr/bin/nmcli" device show
     done >"$2"
   )

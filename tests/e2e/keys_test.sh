@@ -5,18 +5,18 @@
 # Release then changes nothing.
 # usage: keys_test.sh PATH_TO_QUORVEL ARTIFACT_DIR
 set -euo pipefail
-# shellcheck source-path=SCRIPTDIR source=../netns/lib.sh
-. "$(dirname "$0")/../netns/lib.sh"
-app=$(qv_built "${1:?usage: keys_test.sh QUORVEL ARTIFACT_DIR}")
-artifacts=$(qv_artifacts "${2:?usage: keys_test.sh QUORVEL ARTIFACT_DIR}")
-qv_init
+# shellcheck source-path=SCRIPTDIR source=../lib/network.sh
+. "$(dirname "$0")/../lib/network.sh"
+app=$(net_built "${1:?usage: keys_test.sh QUORVEL ARTIFACT_DIR}")
+artifacts=$(net_artifacts "${2:?usage: keys_test.sh QUORVEL ARTIFACT_DIR}")
+net_init
 
-qv_served_pairs 0
-qv_leased dhcpcd 0
+net_served_pairs 0
+net_leased dhcpcd 0
 
-qv_desktop_start
+net_desktop_start
 x() { DISPLAY=$QV_DISPLAY "$@"; }
-qv_dialog_start "$app"
+net_dialog_start "$app"
 win=$QV_DIALOG_WIN
 app_pid=$QV_DIALOG_PID
 x xdotool windowactivate --sync "$win"
@@ -31,12 +31,12 @@ alive "Enter on \"...\" closed the dialog"
 keys Tab Tab Tab Tab Tab Tab
 x import -window "$win" "$artifacts/keys-release-focused.png"
 keys Return
-wait_no_address vc0 15 || fail "Enter on Release did not release vc0"
+net_wait_no_address vc0 15 || fail "Enter on Release did not release vc0"
 alive "Enter on Release closed the dialog"
 
 keys Tab
 keys Return
-wait_for_address vc0 20 "$(qv_net 0)." || fail "Enter on Renew brought no address back"
+net_wait_address vc0 20 "$(net_subnet 0)." || fail "Enter on Renew brought no address back"
 alive "Enter on Renew closed the dialog"
 sleep 1
 
@@ -54,7 +54,7 @@ sleep 0.5
 click IDC_RELEASE
 sleep 3
 x import -window "$win" "$artifacts/keys-typed-release.png"
-qv_client_addr vc0 | grep -q "^$(qv_net 0)\." || fail "Release with typed text released vc0"
+net_client_addr vc0 | grep -q "^$(net_subnet 0)\." || fail "Release with typed text released vc0"
 [ "$(grep -c DHCPRELEASE "$QV_RUN/server.0.log" || true)" = "$releases" ] ||
 	fail "the server heard a RELEASE for typed text"
 boxes=$(x xdotool search --onlyvisible --name '.' 2>/dev/null | grep -vc "^$win\$" || true)

@@ -16,13 +16,13 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 # The test network and its daemons (network namespaces, dnsmasq, dhcpcd, polkitd).
-# shellcheck source=../netns/lib.sh
-. "$here/../netns/lib.sh"
-# shellcheck source=../netns/daemons.sh
-. "$here/../netns/daemons.sh"
+# shellcheck source=../lib/network.sh
+. "$here/../lib/network.sh"
+# shellcheck source=../lib/network_daemons.sh
+. "$here/../lib/network_daemons.sh"
 need_root "installing a package"
 command -v apt-get >/dev/null || skip "not a Debian system (no apt-get)"
-qv_require
+net_require
 need_tools pkaction dbus-run-session python3 readelf
 [ -x /usr/lib/polkit-1/polkitd ] || fail "polkitd is not installed (scripts/deps.sh test installs it)"
 ctl_pkg=quorvelctl
@@ -158,11 +158,11 @@ has_files() { # PACKAGE PATH...
 }
 
 # A test network whose link dhcpcd leases.
-qv_init
-qv_add_pair 0
-server_start 0
-dhcpcd_start vc0 || fail "dhcpcd got no lease on vc0"
-wait_for_address vc0 5 "$(qv_net 0)." || fail "vc0 has no address"
+net_init
+net_add_pair 0
+net_server_start 0
+net_dhcpcd_start vc0 || fail "dhcpcd got no lease on vc0"
+net_wait_address vc0 5 "$(net_subnet 0)." || fail "vc0 has no address"
 
 # The command line alone: its files, a program without Qt's widgets or GUI, and its JSON of
 # the test network as the user gets it (no system bus there: the kernel's and dhcpcd's view).
@@ -186,7 +186,7 @@ bash -c '. /usr/share/bash-completion/completions/quorvelctl
   COMP_WORDS=(quorvelctl re); COMP_CWORD=1; _quorvelctl; echo "${COMPREPLY[*]}"' >"$QV_TMP/completion" 2>&1
 [ "$(cat "$QV_TMP/completion")" = "release renew" ] ||
   fail "the installed completion offers \"$(cat "$QV_TMP/completion")\" for \"re\""
-in_client_as "$user" /usr/bin/quorvelctl show --json >"$QV_RUN/ctl-alone.json" 2>"$QV_RUN/ctl-alone.err" ||
+net_in_client_as "$user" /usr/bin/quorvelctl show --json >"$QV_RUN/ctl-alone.json" 2>"$QV_RUN/ctl-alone.err" ||
   fail "quorvelctl show --json failed: $(cat "$QV_RUN/ctl-alone.err")"
 /usr/bin/python3 - "$QV_RUN/ctl-alone.json" <<'PY' || fail "quorvelctl show --json: $(cat "$QV_RUN/ctl-alone.json")"
 import json, sys
@@ -217,16 +217,16 @@ polkit_start 'polkit.addRule(function(action, subject) {
         return polkit.Result.YES;
 });'
 # The installed command line, as the user: vc0's lease as dhcpcd holds it.
-in_client_as "$user" /usr/bin/quorvelctl --json vc0 >"$QV_RUN/quorvelctl.json" 2>&1 ||
+net_in_client_as "$user" /usr/bin/quorvelctl --json vc0 >"$QV_RUN/quorvelctl.json" 2>&1 ||
   fail "quorvelctl --json vc0 failed: $(cat "$QV_RUN/quorvelctl.json")"
-python3 - "$QV_RUN/quorvelctl.json" "$(qv_net 0)" <<'PY' || fail "quorvelctl --json: $(cat "$QV_RUN/quorvelctl.json")"
+python3 - "$QV_RUN/quorvelctl.json" "$(net_subnet 0)" <<'PY' || fail "quorvelctl --json: $(cat "$QV_RUN/quorvelctl.json")"
 import json, sys
 adapter = json.load(open(sys.argv[1]))["adapters"][0]
 assert adapter["name"] == "vc0", adapter
 assert adapter["dhcp_client"] == "dhcpcd", adapter
 assert adapter["ip_address"].startswith(sys.argv[2] + "."), adapter
 PY
-in_client_as "$user" pkaction --verbose --action-id org.example.quorvel.dhcp >"$QV_RUN/pkaction.out" 2>&1 ||
+net_in_client_as "$user" pkaction --verbose --action-id org.example.quorvel.dhcp >"$QV_RUN/pkaction.out" 2>&1 ||
   fail "pkaction does not know the action: $(cat "$QV_RUN/pkaction.out")"
 grep -q 'org.freedesktop.policykit.exec.path -> /usr/libexec/quorvel/quorvel-dhcp-helper' \
   "$QV_RUN/pkaction.out" || fail "the action does not name the installed helper: $(cat "$QV_RUN/pkaction.out")"
@@ -242,9 +242,9 @@ chown "$user" "$QV_RUN/config"
 planted=$QV_RUN/planted-helper
 printf '#!/bin/sh\ntouch %s.ran\n' "$planted" >"$planted"
 chmod 755 "$planted"
-qv_desktop_start
+net_desktop_start
 # shellcheck disable=SC2086 # the Exec line is split into words as a launcher does
-in_client_gui --as "$user" env -i PATH=/usr/bin:/bin HOME=/nonexistent TZ=UTC \
+net_in_client_gui --as "$user" env -i PATH=/usr/bin:/bin HOME=/nonexistent TZ=UTC \
   DISPLAY="$QV_DISPLAY" XDG_CONFIG_HOME="$QV_RUN/config" QUORVEL_DHCP_HELPER="$planted" \
   dbus-run-session -- $exec_line >"$QV_RUN/quorvel.log" 2>&1 &
 proc_track $!
@@ -260,10 +260,10 @@ python3 "$top/tests/e2e/window_check.py" app-window "$QV_RUN/window.props" "$des
   fail "the installed program's window does not match its desktop file"
 
 # Release and renew clicked as the user: pkexec, polkit's rule, the installed helper.
-dialog_release "$win" 0 20 "$user"
+net_dialog_release "$win" 0 20 "$user"
 sleep 1
 click_control "$win" IDD_QUORVEL_DIALOG IDC_RENEW
-wait_for_address vc0 30 "$(qv_net 0)." || fail "Renew as $user brought no address back"
+net_wait_address vc0 30 "$(net_subnet 0)." || fail "Renew as $user brought no address back"
 [ ! -e "$planted.ran" ] || fail "the installed program ran the helper its environment named"
 xdotool windowactivate --sync "$win" key --clearmodifiers Escape
 proc_wait_gone 10 "$app_pid" || fail "Esc did not end the dialog"

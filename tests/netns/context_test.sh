@@ -8,15 +8,15 @@
 # of its own and none of the user's cgroup, and must survive the user killing that cgroup.
 # usage: context_test.sh PATH_TO_QUORVEL_DHCP_HELPER
 set -euo pipefail
-# shellcheck source=lib.sh
-. "$(dirname "$0")/lib.sh"
-helper=$(qv_built "${1:?usage: context_test.sh PATH_TO_QUORVEL_DHCP_HELPER}")
+# shellcheck source=../lib/network.sh
+. "$(dirname "$0")/../lib/network.sh"
+helper=$(net_built "${1:?usage: context_test.sh PATH_TO_QUORVEL_DHCP_HELPER}")
 need_tools prlimit taskset nice chrt ionice python3
-qv_init
+net_init
 
-qv_served_pairs 0 1
-qv_leased dhclient 0
-qv_leased dhcpcd 1
+net_served_pairs 0 1
+net_leased dhclient 0
+net_leased dhcpcd 1
 
 keep_going
 
@@ -28,11 +28,11 @@ field() { # FILE LABEL: the rest of the line that starts with LABEL
 field_of_status() { field /proc/self/status "$1:"; }
 
 cg=
-if in_client mount -t cgroup2 -o nosuid,nodev,noexec cgroup2 /sys/fs/cgroup 2>"$QV_RUN/cgroup.log"; then
+if net_in_client mount -t cgroup2 -o nosuid,nodev,noexec cgroup2 /sys/fs/cgroup 2>"$QV_RUN/cgroup.log"; then
 	cg=/sys/fs/cgroup/$QV_ID
-	if in_client mkdir "$cg" 2>>"$QV_RUN/cgroup.log"; then
-		at_exit "in_client rmdir $cg 2>/dev/null || true"
-		in_client chown nobody "$cg" "$cg/cgroup.procs" "$cg/cgroup.freeze" "$cg/cgroup.kill"
+	if net_in_client mkdir "$cg" 2>>"$QV_RUN/cgroup.log"; then
+		at_exit "net_in_client rmdir $cg 2>/dev/null || true"
+		net_in_client chown nobody "$cg" "$cg/cgroup.procs" "$cg/cgroup.freeze" "$cg/cgroup.kill"
 	else
 		cg=
 	fi
@@ -53,7 +53,7 @@ fi
 slack_ns=5000000000
 in_context() { # ARG...
 	# shellcheck disable=SC2016 # expanded by the inner shell
-	in_client bash -c '
+	net_in_client bash -c '
 		[ -z "$1" ] || echo $$ >"$1/cgroup.procs"
 		echo 900 >/proc/self/oom_score_adj
 		limits=$2 slack=$3
@@ -114,12 +114,12 @@ declare -A pidfile=([vc0]=$QV_C_RUN/dhclient.vc0.pid [vc1]=$QV_C_RUN/dhcpcd/vc1-
 declare -A name=([vc0]=dhclient [vc1]=dhcpcd)
 declare -A daemon=()
 for ifc in vc0 vc1; do
-	idx=$(qv_ifindex "$ifc")
+	idx=$(net_ifindex "$ifc")
 	old=$(cat "${pidfile[$ifc]}")
 	in_context release "$idx" || fail "the helper's release of $ifc failed: $(tail -n 3 "$QV_RUN/helper.log")"
 	in_context renew "$idx" || fail "the helper's renew of $ifc failed: $(tail -n 3 "$QV_RUN/helper.log")"
-	wait_for_address "$ifc" 10 || fail "$ifc has no address after the renewal"
-	p=$(poll 5 qv_live_pid_in "${pidfile[$ifc]}") || {
+	net_wait_address "$ifc" 10 || fail "$ifc has no address after the renewal"
+	p=$(poll 5 net_live_pid_in "${pidfile[$ifc]}") || {
 		fail "no ${name[$ifc]} runs on $ifc after the renewal"
 		continue
 	}
@@ -130,7 +130,7 @@ for ifc in vc0 vc1; do
 done
 
 if [ -n "$cg" ]; then
-	in_client sh -c "echo 1 >$cg/cgroup.freeze; echo 1 >$cg/cgroup.kill"
+	net_in_client sh -c "echo 1 >$cg/cgroup.freeze; echo 1 >$cg/cgroup.kill"
 	sleep 0.5
 	for ifc in "${!daemon[@]}"; do
 		! proc_gone "${daemon[$ifc]}" || fail "killing the user's cgroup ended the ${name[$ifc]} of $ifc"

@@ -10,11 +10,11 @@
 # lease.
 # usage: control_socket_test.sh PATH_TO_QUORVEL_DHCP_HELPER
 set -euo pipefail
-# shellcheck source=lib.sh
-. "$(dirname "$0")/lib.sh"
-helper=$(qv_built "${1:?usage: control_socket_test.sh PATH_TO_QUORVEL_DHCP_HELPER}")
+# shellcheck source=../lib/network.sh
+. "$(dirname "$0")/../lib/network.sh"
+helper=$(net_built "${1:?usage: control_socket_test.sh PATH_TO_QUORVEL_DHCP_HELPER}")
 command -v cc >/dev/null || fail "no C compiler for the slow manager (scripts/deps.sh installs g++)"
-qv_init
+net_init
 
 # client_limits.h: DHCPCD_SOCKET_LIMIT per exchange, MANAGER_ANSWER_LIMIT, COMMAND_LIMIT.
 socket_limit_ms=2000
@@ -23,10 +23,10 @@ command_limit_ms=5000
 # What a loaded machine adds to a run of the helper.
 slack_ms=3000
 
-qv_served_pairs 0
-qv_dhcpcd_manager 0
-idx=$(qv_ifindex vc0)
-addr=$(qv_client_addr vc0)
+net_served_pairs 0
+net_dhcpcd_manager 0
+idx=$(net_ifindex vc0)
+addr=$(net_client_addr vc0)
 
 # Runs the helper's release of vc0 (killed after a minute: that is the failure); HELD_MS is how
 # long it held the caller, HELPER_STATUS its exit status.
@@ -34,17 +34,17 @@ release() {
 	local start
 	start=$(now_ms)
 	HELPER_STATUS=0
-	in_client env PKEXEC_UID=65534 timeout 60 "$helper" release "$idx" \
+	net_in_client env PKEXEC_UID=65534 timeout 60 "$helper" release "$idx" \
 		>>"$QV_RUN/helper.log" 2>&1 || HELPER_STATUS=$?
 	HELD_MS=$(($(now_ms) - start))
 }
 
 # --- the real manager, stopped with its backlog full ----------------------------------------
-dhcpcds=$(qv_client_pids_named dhcpcd)
+dhcpcds=$(net_client_pids_named dhcpcd)
 # shellcheck disable=SC2086 # a list of pids
 kill -STOP $dhcpcds
 # shellcheck disable=SC2016 # expanded by python
-in_client python3 -c 'import socket, sys, time
+net_in_client python3 -c 'import socket, sys, time
 held = []
 while True:
     s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -68,7 +68,7 @@ bound=$((2 * socket_limit_ms + slack_ms))
 stopped_ms=$HELD_MS
 # shellcheck disable=SC2086
 kill -CONT $dhcpcds
-[ "$(qv_client_addr vc0)" = "$addr" ] || fail "vc0 lost its lease to a release that was not taken"
+[ "$(net_client_addr vc0)" = "$addr" ] || fail "vc0 lost its lease to a release that was not taken"
 
 # --- a manager that answers a byte a second ---------------------------------------------------
 # shellcheck disable=SC2086
@@ -122,7 +122,7 @@ __attribute__((constructor)) static void slow_manager(void)
 EOF
 cc -shared -fPIC -o "$QV_RUN/slow.so" "$QV_RUN/slow.c" || fail "cannot build the slow manager"
 rm -f "$QV_C_RUN/dhcpcd/sock" "$QV_C_RUN/dhcpcd/pid"
-in_client env LD_PRELOAD="$QV_RUN/slow.so" dhcpcd -4 -b >>"$QV_RUN/slow.log" 2>&1 &
+net_in_client env LD_PRELOAD="$QV_RUN/slow.so" dhcpcd -4 -b >>"$QV_RUN/slow.log" 2>&1 &
 proc_track $!
 poll 5 test -S "$QV_C_RUN/dhcpcd/sock" || fail "the slow manager did not start: $(cat "$QV_RUN/slow.log")"
 poll 2 test -s "$QV_C_RUN/dhcpcd/pid" || fail "the slow manager wrote no pid file"

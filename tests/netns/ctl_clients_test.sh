@@ -15,15 +15,15 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 usage="usage: ctl_clients_test.sh PATH_TO_QUORVELCTL NM_CACHE"
-# shellcheck source=lib.sh
-. "$here/lib.sh"
-ctl=$(qv_built "${1:?$usage}")
+# shellcheck source=../lib/network.sh
+. "$here/../lib/network.sh"
+ctl=$(net_built "${1:?$usage}")
 schema=$here/../../ctl/quorvelctl.schema.json
 check_schema=$here/../ctl/check_schema.py
-# shellcheck source=daemons.sh
-. "$here/daemons.sh"
+# shellcheck source=../lib/network_daemons.sh
+. "$here/../lib/network_daemons.sh"
 QV_NM_CACHE=${2:?$usage}
-qv_init
+net_init
 mkdir -p "$QV_NM_CACHE"
 
 keep_going
@@ -31,21 +31,21 @@ keep_going
 ctl_run() { # NAME ARG...: exit status in $QV_RUN/NAME.rc, output in NAME.out and NAME.err
 	local name=$1 rc=0
 	shift
-	in_client "$ctl" "$@" >"$QV_RUN/$name.out" 2>"$QV_RUN/$name.err" || rc=$?
+	net_in_client "$ctl" "$@" >"$QV_RUN/$name.out" 2>"$QV_RUN/$name.err" || rc=$?
 	echo "$rc" >"$QV_RUN/$name.rc"
 }
 rc_of() { cat "$QV_RUN/$1.rc"; }
 
-qv_served_pairs 0 1 2 3 4 5
+net_served_pairs 0 1 2 3 4 5
 ctl_run none renew --all
 [ "$(rc_of none)" = 3 ] || fail "renew --all with no DHCP adapter: exit $(rc_of none), not 3"
 [ -s "$QV_RUN/none.err" ] || fail "renew --all with no DHCP adapter said nothing"
 
-qv_leased dhclient 0
-qv_leased dhcpcd 1
-qv_dhcpcd_manager --only 5
+net_leased dhclient 0
+net_leased dhcpcd 1
+net_dhcpcd_manager --only 5
 # shellcheck disable=SC2016 # expanded by the supervisor
-in_client sh -c 'while :; do
+net_in_client sh -c 'while :; do
 		dhclient -d -v -cf "$1/dhclient.conf" -pf /run/dhclient.vc2.pid \
 			-lf /var/lib/dhcp/dhclient.vc2.leases vc2
 		sleep 0.2
@@ -55,7 +55,7 @@ qv_bus_start
 networkd_start vc3
 nm_start vc4
 for n in 2 3 4; do
-	wait_for_address "vc$n" 30 "$(qv_net "$n")." || fail "vc$n got no lease"
+	net_wait_address "vc$n" 30 "$(net_subnet "$n")." || fail "vc$n got no lease"
 done
 
 # A released adapter in show --json: as the schema has it, with no address and no lease.
@@ -80,13 +80,13 @@ check_released() { # N CLIENT
 # leases: the read matches the lease the server held just before it or just after it.
 check_show() { # N CLIENT
 	local report before after
-	before=$(server_lease_of "$1" "$(qv_client_mac "$1")")
+	before=$(net_server_lease_of "$1" "$(net_client_mac "$1")")
 	ctl_run "show.$1" --json "vc$1"
-	after=$(server_lease_of "$1" "$(qv_client_mac "$1")")
+	after=$(net_server_lease_of "$1" "$(net_client_mac "$1")")
 	[ "$(rc_of "show.$1")" = 0 ] || { fail "show --json vc$1: exit $(rc_of "show.$1"): $(cat "$QV_RUN/show.$1.err")"; return; }
 	/usr/bin/python3 "$check_schema" "$schema" "$QV_RUN/show.$1.out" || fail "show --json vc$1 ($2) against the schema"
 	report=$(python3 - "$QV_RUN/show.$1.out" "$2" "$before" "$after" \
-		"$(qv_server_ip "$1")" "$QV_LEASE_TIME" <<-'PY'
+		"$(net_server_ip "$1")" "$QV_LEASE_TIME" <<-'PY'
 		import datetime, json, sys
 		path, client, before, after, server, lease_time = sys.argv[1:]
 		a = json.load(open(path))["adapters"][0]
@@ -112,7 +112,7 @@ check_show() { # N CLIENT
 	[ -z "$report" ] || fail "show --json vc$1: $report"
 }
 
-addresses() { for n in 0 1 2 3 4 5; do echo "vc$n $(qv_client_addr "vc$n")"; done; }
+addresses() { for n in 0 1 2 3 4 5; do echo "vc$n $(net_client_addr "vc$n")"; done; }
 others_kept() { # N BEFORE: every other link's address as before
 	diff <(grep -v "^vc$1 " <<<"$2") <(addresses | grep -v "^vc$1 ") >/dev/null
 }
@@ -142,7 +142,7 @@ for row in "${rows[@]}"; do
 	else
 		grep -q '"result":{"ok":true,"error":null,"message":null}' "$QV_RUN/release.$n.out" ||
 			fail "release vc$n ($client): no ok result: $(cat "$QV_RUN/release.$n.out")"
-		wait_no_address "vc$n" 10 || fail "release vc$n ($client) left its address"
+		net_wait_no_address "vc$n" 10 || fail "release vc$n ($client) left its address"
 		check_released "$n" "$client"
 	fi
 	others_kept "$n" "$before" || fail "release vc$n ($client) changed another link: $(addresses | tr '\n' ' ')"
@@ -151,7 +151,7 @@ for row in "${rows[@]}"; do
 	[ "$(rc_of "renew.$n")" = "$renew" ] ||
 		fail "renew vc$n ($client): exit $(rc_of "renew.$n"), not $renew: $(cat "$QV_RUN/renew.$n.err")"
 	if [ "$renew" = 0 ]; then
-		grep -qx "vc$n  $(qv_net "$n")\.[0-9]*" "$QV_RUN/renew.$n.out" ||
+		grep -qx "vc$n  $(net_subnet "$n")\.[0-9]*" "$QV_RUN/renew.$n.out" ||
 			fail "renew vc$n ($client) printed no new address: $(cat "$QV_RUN/renew.$n.out")"
 		check_show "$n" "$client"
 	else

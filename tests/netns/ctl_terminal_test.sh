@@ -12,28 +12,28 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 usage="usage: ctl_terminal_test.sh PATH_TO_QUORVELCTL PATH_TO_HELPER NM_CACHE"
-# shellcheck source=lib.sh
-. "$here/lib.sh"
-ctl=$(qv_built_for_users "${1:?$usage}")
+# shellcheck source=../lib/network.sh
+. "$here/../lib/network.sh"
+ctl=$(net_built_for_users "${1:?$usage}")
 # pkexec looks for its program as the calling user: the helper must be where nobody can reach.
-helper=$(qv_built_for_users "${2:?$usage}")
-# shellcheck source=daemons.sh
-. "$here/daemons.sh"
+helper=$(net_built_for_users "${2:?$usage}")
+# shellcheck source=../lib/network_daemons.sh
+. "$here/../lib/network_daemons.sh"
 QV_NM_CACHE=${3:?$usage}
 polkit_require_pkexec
-qv_init
+net_init
 
 PASSWORD=qv-terminal-secret
-qv_served_pairs 1 3 4
+net_served_pairs 1 3 4
 qv_bus_start
-dhcpcd_start vc1 || fail "dhcpcd got no lease on vc1"
+net_dhcpcd_start vc1 || fail "dhcpcd got no lease on vc1"
 networkd_start vc3
 nm_start vc4
 for n in 1 3 4; do
-	wait_for_address "vc$n" 30 "$(qv_net "$n")." || fail "vc$n got no lease"
+	net_wait_address "vc$n" 30 "$(net_subnet "$n")." || fail "vc$n got no lease"
 done
 # shellcheck disable=SC2016 # expanded by the client host's shell
-in_client sh -c 'printf "nobody:%s\n" "$1" | chpasswd' sh "$PASSWORD" ||
+net_in_client sh -c 'printf "nobody:%s\n" "$1" | chpasswd' sh "$PASSWORD" ||
 	fail "cannot give nobody a password in the client host"
 
 polkit_start 'polkit.addRule(function(action, subject) {
@@ -105,13 +105,13 @@ for row in "${rows[@]}"; do
 	[ $rc = 0 ] || fail "$action vc$n ($client) on a terminal exited with $rc (99: never asked):
 $(transcript "$name")"
 	if [ "$action" = release ]; then
-		wait_no_address "vc$n" 5 || fail "vc$n ($client) kept its address after the release"
+		net_wait_no_address "vc$n" 5 || fail "vc$n ($client) kept its address after the release"
 		# NetworkManager takes the link down without a DHCPRELEASE unless configured to.
-		[ "$client" = networkmanager ] || server_wait_log "$n" "DHCPRELEASE\\(vs$n\\)" 3 ||
+		[ "$client" = networkmanager ] || net_server_wait_log "$n" "DHCPRELEASE\\(vs$n\\)" 3 ||
 			fail "no DHCPRELEASE for vc$n ($client)"
 	else
-		wait_for_address "vc$n" 10 "$(qv_net "$n")." || fail "vc$n ($client) has no address after the renew"
-		grep -q "^vc$n  $(qv_client_addr "vc$n")\$" "$QV_RUN/$name.tty" ||
+		net_wait_address "vc$n" 10 "$(net_subnet "$n")." || fail "vc$n ($client) has no address after the renew"
+		grep -q "^vc$n  $(net_client_addr "vc$n")\$" "$QV_RUN/$name.tty" ||
 			fail "renew vc$n ($client) printed no new address:
 $(transcript "$name")"
 	fi
@@ -120,14 +120,14 @@ done
 transcript renew.1
 
 echo "== a wrong password: refused with the reason, nothing changed"
-before=$(qv_client_addr vc1)
+before=$(net_client_addr vc1)
 leases=$(grep -c DHCP "$QV_RUN/server.1.log")
 on_terminal wrong not-the-password release vc1
 [ $rc = 4 ] || fail "a wrong password: exit $rc, not 4:
 $(transcript wrong)"
 grep -q '^quorvelctl: vc1: .' "$QV_RUN/wrong.tty" || fail "a wrong password: no reason:
 $(transcript wrong)"
-[ "$(qv_client_addr vc1)" = "$before" ] || fail "a wrong password changed vc1's address"
+[ "$(net_client_addr vc1)" = "$before" ] || fail "a wrong password changed vc1's address"
 [ "$(grep -c DHCP "$QV_RUN/server.1.log")" = "$leases" ] || fail "a wrong password reached the server"
 echo "ok: refused:"
 transcript wrong
@@ -135,11 +135,11 @@ transcript wrong
 echo "== --no-ask-password on a terminal: refused at once, never asked"
 for row in "1 dhcpcd" "3 networkd" "4 networkmanager"; do
 	read -r n client <<<"$row"
-	before=$(qv_client_addr "vc$n")
+	before=$(net_client_addr "vc$n")
 	QV_NEVER_ASKED=1 on_terminal "never.$n" "$PASSWORD" --no-ask-password renew "vc$n"
 	[ $rc = 4 ] || fail "renew --no-ask-password vc$n ($client): exit $rc, not 4 (98: asked):
 $(transcript "never.$n")"
-	[ "$(qv_client_addr "vc$n")" = "$before" ] || fail "--no-ask-password changed vc$n ($client)"
+	[ "$(net_client_addr "vc$n")" = "$before" ] || fail "--no-ask-password changed vc$n ($client)"
 	echo "ok: vc$n ($client) refused without asking: $(cat "$QV_RUN/never.$n.tty")"
 done
 echo "ctl_terminal_test: all checks passed"

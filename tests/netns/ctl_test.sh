@@ -10,26 +10,26 @@
 # nor a JSON parser as a control.
 # usage: ctl_test.sh PATH_TO_QUORVELCTL
 set -euo pipefail
-# shellcheck source=lib.sh
-. "$(dirname "$0")/lib.sh"
-ctl=$(qv_built_for_users "${1:?usage: ctl_test.sh PATH_TO_QUORVELCTL}")
-qv_init
+# shellcheck source=../lib/network.sh
+. "$(dirname "$0")/../lib/network.sh"
+ctl=$(net_built_for_users "${1:?usage: ctl_test.sh PATH_TO_QUORVELCTL}")
+net_init
 
-qv_served_pairs 0 1
-qv_add_pair 2 -r
-server_start 2
-qv_add_pair 3
+net_served_pairs 0 1
+net_add_pair 2 -r
+net_server_start 2
+net_add_pair 3
 ip -n "$QV_CNS" addr add 192.168.80.10/24 dev vc3
 ip -n "$QV_CNS" addr add 192.168.80.11/24 dev vc3
 ip -n "$QV_CNS" -6 addr add fd00:80::10/64 dev vc3 nodad
-qv_add_pair 4
+net_add_pair 4
 ip -n "$QV_CNS" link set vc4 down
 schema=$(dirname "$0")/../../ctl/quorvelctl.schema.json
 check_schema=$(dirname "$0")/../ctl/check_schema.py
-dhclient_start vc0 || fail "dhclient got no lease on vc0"
-dhcpcd_start vc1 || fail "dhcpcd got no lease on vc1"
+net_dhclient_start vc0 || fail "dhclient got no lease on vc0"
+net_dhcpcd_start vc1 || fail "dhcpcd got no lease on vc1"
 for n in 0 1; do
-	wait_for_address "$(qv_client_if $n)" 5 "$(qv_net $n)." || fail "pair $n has no address"
+	net_wait_address "$(net_client_if $n)" 5 "$(net_subnet $n)." || fail "pair $n has no address"
 done
 
 ok() { echo "ok: $*"; }
@@ -37,7 +37,7 @@ ok() { echo "ok: $*"; }
 # in $rc.
 run_ctl() {
 	rc=0
-	in_client "$ctl" "$@" >"$QV_RUN/ctl.out" 2>"$QV_RUN/ctl.err" || rc=$?
+	net_in_client "$ctl" "$@" >"$QV_RUN/ctl.out" 2>"$QV_RUN/ctl.err" || rc=$?
 }
 snapshot() { ip -n "$QV_CNS" -4 -o addr show | awk '{ print $2, $4 }' | sort; }
 releases_logged() { grep -c "DHCPRELEASE(vs$1)" "$QV_RUN/server.$1.log" || true; }
@@ -45,24 +45,24 @@ releases_logged() { grep -c "DHCPRELEASE(vs$1)" "$QV_RUN/server.$1.log" || true;
 # The document against dnsmasq's lease lines: the expected facts per link as JSON.
 lease_facts() { # N CLIENT
 	local n=$1 ifc mac lease expiry ip
-	ifc=$(qv_client_if "$n")
-	mac=$(qv_client_mac "$n")
-	lease=$(server_lease_required "$n")
+	ifc=$(net_client_if "$n")
+	mac=$(net_client_mac "$n")
+	lease=$(net_server_lease_required "$n")
 	read -r expiry _ ip _ <<<"$lease"
 	printf '{"name": "%s", "index": %s, "mac": "%s", "ip": "%s", "router": "%s", "server": "%s",
-	  "wins": ["%s", "%s"], "expiry": %s, "client": "%s"}' "$ifc" "$(qv_ifindex "$ifc")" \
-		"$(tr a-f: A-F- <<<"$mac")" "$ip" "$(qv_router "$n")" "$(qv_server_ip "$n")" \
-		"$(qv_wins1 "$n")" "$(qv_wins2 "$n")" "$expiry" "$2"
+	  "wins": ["%s", "%s"], "expiry": %s, "client": "%s"}' "$ifc" "$(net_ifindex "$ifc")" \
+		"$(tr a-f: A-F- <<<"$mac")" "$ip" "$(net_router "$n")" "$(net_server_ip "$n")" \
+		"$(net_wins1 "$n")" "$(net_wins2 "$n")" "$expiry" "$2"
 }
 
 # show --json in another time zone against the leases in expected (a JSON list of
 # lease_facts); the host's resolver settings too unless told not to.
 check_json() { # EXPECTED [no-resolver]
 	rc=0
-	in_client env TZ='<+0530>-5:30' "$ctl" show --json >"$QV_RUN/ctl.json" 2>"$QV_RUN/ctl.err" || rc=$?
+	net_in_client env TZ='<+0530>-5:30' "$ctl" show --json >"$QV_RUN/ctl.json" 2>"$QV_RUN/ctl.err" || rc=$?
 	[ $rc = 0 ] || fail "show --json exited with $rc: $(cat "$QV_RUN/ctl.err")"
 	/usr/bin/python3 "$check_schema" "$schema" "$QV_RUN/ctl.json" || fail "show --json against the schema"
-	python3 - "$QV_RUN/ctl.json" "$1" "${2:-}" "$QV_LEASE_TIME" "$(qv_ifindex vc3)" \
+	python3 - "$QV_RUN/ctl.json" "$1" "${2:-}" "$QV_LEASE_TIME" "$(net_ifindex vc3)" \
 		"$QV_HOSTNAME" "$QV_DOMAIN" "$QV_DNS1" "$QV_DNS2" "$QV_SCOPE" <<'PY'
 import datetime, json, sys
 path, expected, resolver, lease_time, static_index, host_name, domain, dns1, dns2, scope = sys.argv[1:]
@@ -156,8 +156,8 @@ echo "== show --json: the leases the server gave"
 check_json "[$(lease_facts 0 dhclient), $(lease_facts 1 dhcpcd)]" || fail "show --json differs"
 # dhcpcd's resolv.conf hook reads the name -r as an option of sed's and leaves no servers:
 # the resolver settings are checked above, before it runs.
-dhcpcd_start -r || fail "dhcpcd got no lease on -r"
-wait_for_address -r 5 "$(qv_net 2)." || fail "-r has no address"
+net_dhcpcd_start -r || fail "dhcpcd got no lease on -r"
+net_wait_address -r 5 "$(net_subnet 2)." || fail "-r has no address"
 check_json "[$(lease_facts 0 dhclient), $(lease_facts 1 dhcpcd), $(lease_facts 2 dhcpcd)]" \
 	no-resolver || fail "show --json differs with -r leased"
 ok "show --json"
@@ -166,7 +166,7 @@ echo "== show: the dialog's labels, no colour through a pipe"
 run_ctl show vc1
 [ $rc = 0 ] || fail "show vc1 exited with $rc"
 grep -Eq '^  DHCP Client +dhcpcd$' "$QV_RUN/ctl.out" || fail "no dhcpcd row: $(cat "$QV_RUN/ctl.out")"
-grep -Eq "^  DHCP Server +$(qv_server_ip 1)\$" "$QV_RUN/ctl.out" || fail "no DHCP Server row"
+grep -Eq "^  DHCP Server +$(net_server_ip 1)\$" "$QV_RUN/ctl.out" || fail "no DHCP Server row"
 grep -q $'\033' "$QV_RUN/ctl.out" && fail "colour through a pipe"
 grep -q 'Host Information' "$QV_RUN/ctl.out" && fail "a named link shows the host block"
 grep -Eq "^  Lease Expires +[0-9-]+ [0-9:]+ [A-Z+0-9-]+ \(in [0-9]+ (min|s|h [0-9]+ min)\)\$" "$QV_RUN/ctl.out" ||
@@ -179,7 +179,7 @@ grep -Eq '^ +fd00:80::10/64 global, permanent$' "$QV_RUN/ctl.out" ||
 	fail "no IPv6 address line for vc3: $(cat "$QV_RUN/ctl.out")"
 grep -Eq '^  Link State +down, MTU 1500$' "$QV_RUN/ctl.out" || fail "vc4 is not down: $(cat "$QV_RUN/ctl.out")"
 # A link named by its index.
-run_ctl --json=short show "$(qv_ifindex vc3)"
+run_ctl --json=short show "$(net_ifindex vc3)"
 [ $rc = 0 ] && grep -q '"name":"vc3"' "$QV_RUN/ctl.out" || fail "vc3 by its index: $(cat "$QV_RUN/ctl.out" "$QV_RUN/ctl.err")"
 ok "show"
 
@@ -191,15 +191,15 @@ for pair in 1:vc1 2:-r 0:vc0; do
 	run_ctl release -- "$ifc"
 	[ $rc = 0 ] || fail "release $ifc exited with $rc: $(cat "$QV_RUN/ctl.err")"
 	[ ! -s "$QV_RUN/ctl.out" ] || fail "release $ifc printed $(cat "$QV_RUN/ctl.out")"
-	wait_no_address "$ifc" 5 || fail "$ifc kept its address after release"
-	server_wait_log "$n" "DHCPRELEASE\\(vs$n\\)" 3 || fail "no DHCPRELEASE for $ifc"
+	net_wait_no_address "$ifc" 5 || fail "$ifc kept its address after release"
+	net_server_wait_log "$n" "DHCPRELEASE\\(vs$n\\)" 3 || fail "no DHCPRELEASE for $ifc"
 	[ "$(releases_logged "$n")" -gt "$releases" ] || fail "no new DHCPRELEASE for $ifc"
 	[ "$(snapshot | grep -v "^$ifc ")" = "$others" ] || fail "releasing $ifc touched another link"
 	run_ctl renew -- "$ifc"
 	[ $rc = 0 ] || fail "renew $ifc exited with $rc: $(cat "$QV_RUN/ctl.err")"
-	wait_for_address "$ifc" 5 "$(qv_net "$n")." || fail "$ifc has no address after renew"
-	[ "$(cat "$QV_RUN/ctl.out")" = "$ifc  $(qv_client_addr "$ifc")" ] ||
-		fail "renew $ifc printed '$(cat "$QV_RUN/ctl.out")', the link has $(qv_client_addr "$ifc")"
+	net_wait_address "$ifc" 5 "$(net_subnet "$n")." || fail "$ifc has no address after renew"
+	[ "$(cat "$QV_RUN/ctl.out")" = "$ifc  $(net_client_addr "$ifc")" ] ||
+		fail "renew $ifc printed '$(cat "$QV_RUN/ctl.out")', the link has $(net_client_addr "$ifc")"
 	[ "$(snapshot | grep -v "^$ifc ")" = "$others" ] || fail "renewing $ifc touched another link"
 	ok "$ifc released and renewed alone"
 done
@@ -226,7 +226,7 @@ bad_input 3 "vc3: DHCP is not enabled on this adapter" renew vc1 vc3
 # A reader that goes away: status 1, not a word. The document is larger than a pipe holds, so
 # quorvelctl is still writing when head has gone.
 set +o pipefail
-in_client "$ctl" --json=pretty show 2>"$QV_RUN/pipe.err" | head -c1 >/dev/null
+net_in_client "$ctl" --json=pretty show 2>"$QV_RUN/pipe.err" | head -c1 >/dev/null
 statuses=("${PIPESTATUS[@]}")
 set -o pipefail
 [ "${statuses[0]}" -le 1 ] || fail "show into a closed pipe exited with ${statuses[0]}"
@@ -234,11 +234,11 @@ set -o pipefail
 ok "bad input"
 
 echo "== a user with no terminal and no agent: refused at once"
-start=$(qv_now)
+start=$(net_now)
 rc=0
-in_client_as nobody setsid -w timeout 60 "$ctl" release vc1 </dev/null >"$QV_RUN/ctl.out" \
+net_in_client_as nobody setsid -w timeout 60 "$ctl" release vc1 </dev/null >"$QV_RUN/ctl.out" \
 	2>"$QV_RUN/ctl.err" || rc=$?
-took=$(awk -v a="$start" -v b="$(qv_now)" 'BEGIN { printf "%.1f", b - a }')
+took=$(awk -v a="$start" -v b="$(net_now)" 'BEGIN { printf "%.1f", b - a }')
 [ $rc = 4 ] || fail "nobody's release exited with $rc, not 4: $(cat "$QV_RUN/ctl.err")"
 grep -q '^quorvelctl: vc1: not authorised: polkit did not allow [a-z.]*dhcp ' "$QV_RUN/ctl.err" ||
 	fail "no reason naming the action for vc1: $(cat "$QV_RUN/ctl.err")"
@@ -248,7 +248,7 @@ ok "refused in $took s: $(cat "$QV_RUN/ctl.err")"
 
 echo "== --no-ask-password: refused at once, with a terminal, and the document says why"
 rc=0
-in_client_as nobody script -qec "timeout 60 $ctl --no-ask-password --json=short renew vc1" \
+net_in_client_as nobody script -qec "timeout 60 $ctl --no-ask-password --json=short renew vc1" \
 	/dev/null >"$QV_RUN/ctl.out" 2>"$QV_RUN/ctl.err" || rc=$?
 [ $rc = 4 ] || fail "renew --no-ask-password exited with $rc, not 4: $(cat "$QV_RUN/ctl.out" "$QV_RUN/ctl.err")"
 grep -q '"result":{"ok":false,"error":"not_authorised"' "$QV_RUN/ctl.out" ||
@@ -260,8 +260,8 @@ ok "--no-ask-password"
 echo "== a rogue server's NetBIOS scope: no control reaches the terminal, the document parses"
 # A, ESC [31m, CSI 2J, OSC 0;x BEL, a byte that is not UTF-8, B.
 rogue=41:1b:5b:33:31:6d:c2:9b:32:4a:c2:9d:30:3b:78:07:ff:42
-server_stop 0
-QV_SCOPE=$rogue server_start 0
+net_server_stop 0
+QV_SCOPE=$rogue net_server_start 0
 run_ctl renew vc0
 [ $rc = 0 ] || fail "renew vc0 from the rogue server exited with $rc: $(cat "$QV_RUN/ctl.err")"
 run_ctl show

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # systemd-networkd and NetworkManager as the DHCP clients of a client host, on a
-# private system bus (daemons.sh):
+# private system bus (tests/lib/network_daemons.sh):
 #   vc3  leased by systemd-networkd
 #   vc4  leased by NetworkManager (Debian's package, unpacked into NM_CACHE)
 # iphlp-dump reads both leases (as root and as a desktop user) and matches
@@ -10,21 +10,21 @@
 # usage: daemons_test.sh PATH_TO_IPHLP_DUMP NM_CACHE
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=lib.sh
-. "$here/lib.sh"
-dump=$(qv_built_for_users "${1:?usage: daemons_test.sh PATH_TO_IPHLP_DUMP NM_CACHE}")
-# shellcheck source=daemons.sh
-. "$here/daemons.sh"
+# shellcheck source=../lib/network.sh
+. "$here/../lib/network.sh"
+dump=$(net_built_for_users "${1:?usage: daemons_test.sh PATH_TO_IPHLP_DUMP NM_CACHE}")
+# shellcheck source=../lib/network_daemons.sh
+. "$here/../lib/network_daemons.sh"
 QV_NM_CACHE=${2:?usage: daemons_test.sh PATH_TO_IPHLP_DUMP NM_CACHE}
-qv_init
+net_init
 mkdir -p "$QV_NM_CACHE"
 
-qv_served_pairs 3 4
+net_served_pairs 3 4
 qv_bus_start
 networkd_start vc3
 nm_start vc4
-wait_for_address vc3 15 "$(qv_net 3)." || fail "networkd got no lease on vc3"
-wait_for_address vc4 30 "$(qv_net 4)." || fail "NetworkManager got no lease on vc4"
+net_wait_address vc3 15 "$(net_subnet 3)." || fail "networkd got no lease on vc3"
+net_wait_address vc4 30 "$(net_subnet 4)." || fail "NetworkManager got no lease on vc4"
 
 # The dumps the checks read, when one failed.
 # shellcheck disable=SC2016 # expanded at exit
@@ -40,9 +40,9 @@ run_dump() { # NAME USER [--release|--renew INDEX]
 	out=$QV_RUN/$name.out
 	[ $# -gt 0 ] && set -- "$@" --dump
 	if [ "$user" = root ]; then
-		in_client "$dump" "$@" >"$out" 2>"$QV_RUN/$name.log" || rc=$?
+		net_in_client "$dump" "$@" >"$out" 2>"$QV_RUN/$name.log" || rc=$?
 	else
-		in_client_as "$user" env DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" \
+		net_in_client_as "$user" env DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" \
 			"$dump" "$@" >"$out" 2>"$QV_RUN/$name.log" || rc=$?
 	fi
 	grep '^{' "$out" | tail -n 1 >"$QV_RUN/$name.json" || true
@@ -54,9 +54,9 @@ run_dump() { # NAME USER [--release|--renew INDEX]
 # "bound" or "released".
 check_adapter() { # NAME N EXPECT
 	local report
-	if ! report=$(python3 - "$QV_RUN/$1.json" "$(qv_ifindex "$(qv_client_if "$2")")" "$3" \
-		"$(server_lease_of "$2" "$(qv_client_mac "$2")")" "$(qv_client_addr "$(qv_client_if "$2")")" \
-		"$(qv_server_ip "$2")" "$QV_LEASE_TIME" <<-'EOF'
+	if ! report=$(python3 - "$QV_RUN/$1.json" "$(net_ifindex "$(net_client_if "$2")")" "$3" \
+		"$(net_server_lease_of "$2" "$(net_client_mac "$2")")" "$(net_client_addr "$(net_client_if "$2")")" \
+		"$(net_server_ip "$2")" "$QV_LEASE_TIME" <<-'EOF'
 		import json, sys
 		dump, index, expect, lease, address, server, lease_time = sys.argv[1:]
 		adapters = {a["Index"]: a for a in json.load(open(dump))["adapters"]}
@@ -94,7 +94,7 @@ server_since() { tail -n +"$(($2 + 1))" "$QV_RUN/server.$1.log" | grep -E 'DHCP[
 
 # Waits until dnsmasq's lease line for pair N shows another expiry than OLD.
 server_expiry_is_not() { # N OLD
-	[ "$(server_lease_of "$1" "$(qv_client_mac "$1")" | cut -d' ' -f1)" != "$2" ]
+	[ "$(net_server_lease_of "$1" "$(net_client_mac "$1")" | cut -d' ' -f1)" != "$2" ]
 }
 server_wait_new_expiry() { poll "$3" server_expiry_is_not "$1" "$2"; } # N OLD TIMEOUT
 
@@ -105,13 +105,13 @@ for user in root nobody; do
 	check_adapter "read.$user" 4 bound
 done
 
-idx3=$(qv_ifindex vc3)
-idx4=$(qv_ifindex vc4)
+idx3=$(net_ifindex vc3)
+idx4=$(net_ifindex vc4)
 
 # --- a desktop user without polkit's consent (no polkit on this bus) --------------
 for n in 3 4; do
 	mark=$(server_mark "$n")
-	idx=$(qv_ifindex "vc$n")
+	idx=$(net_ifindex "vc$n")
 	# networkd has no release for anyone (50: not supported).
 	for action in release renew; do
 		want=5
@@ -120,13 +120,13 @@ for n in 3 4; do
 		[ "$(result_of "denied.$action.$n")" = $want ] ||
 			fail "$action vc$n as nobody without polkit: result $(result_of "denied.$action.$n"), expected $want"
 	done
-	[ -n "$(qv_client_addr "vc$n")" ] || fail "vc$n lost its address to a refused request"
+	[ -n "$(net_client_addr "vc$n")" ] || fail "vc$n lost its address to a refused request"
 	[ -z "$(server_since "$n" "$mark")" ] || fail "a refused request reached server $n: $(server_since "$n" "$mark")"
 done
 
 # --- systemd-networkd: renew asks the server, release is not supported ----------
 mark=$(server_mark 3)
-old=$(server_lease_of 3 "$(qv_client_mac 3)" | cut -d' ' -f1)
+old=$(net_server_lease_of 3 "$(net_client_mac 3)" | cut -d' ' -f1)
 sleep 1 # a renewal within the same second would leave the expiry as it was
 run_dump renew.3 root --renew "$idx3"
 [ "$(result_of renew.3)" = 0 ] || fail "renew vc3: result $(result_of renew.3)"
@@ -138,20 +138,20 @@ check_adapter renewed.3 3 bound
 mark=$(server_mark 3)
 run_dump release.3 root --release "$idx3"
 [ "$(result_of release.3)" = 50 ] || fail "release vc3: result $(result_of release.3), expected 50 (not supported)"
-[ -n "$(qv_client_addr vc3)" ] || fail "release vc3 (not supported) took the address"
+[ -n "$(net_client_addr vc3)" ] || fail "release vc3 (not supported) took the address"
 [ -z "$(server_since 3 "$mark")" ] || fail "release vc3 (not supported) sent: $(server_since 3 "$mark")"
 check_adapter release.3 3 bound
 
 # --- NetworkManager: release takes the connection down, renew brings it back ------
 run_dump release.4 root --release "$idx4"
 [ "$(result_of release.4)" = 0 ] || fail "release vc4: result $(result_of release.4)"
-[ -z "$(qv_client_addr vc4)" ] || fail "release vc4: still has $(qv_client_addr vc4)"
+[ -z "$(net_client_addr vc4)" ] || fail "release vc4: still has $(net_client_addr vc4)"
 check_adapter release.4 4 released
 
 mark=$(server_mark 4)
 run_dump renew.4 root --renew "$idx4"
 [ "$(result_of renew.4)" = 0 ] || fail "renew vc4: result $(result_of renew.4)"
-wait_for_address vc4 5 "$(qv_net 4)." || fail "renew vc4: no address"
+net_wait_address vc4 5 "$(net_subnet 4)." || fail "renew vc4: no address"
 server_since 4 "$mark" | grep -q 'DHCPACK' || fail "renew vc4: no DHCPACK in the server's log"
 check_adapter renew.4 4 bound
 

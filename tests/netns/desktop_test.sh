@@ -11,25 +11,25 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 usage="usage: desktop_test.sh PATH_TO_IPHLP_DUMP PATH_TO_HELPER NM_CACHE"
-# shellcheck source=lib.sh
-. "$here/lib.sh"
-dump=$(qv_built_for_users "${1:?$usage}")
+# shellcheck source=../lib/network.sh
+. "$here/../lib/network.sh"
+dump=$(net_built_for_users "${1:?$usage}")
 # pkexec looks for its program as the calling user: the helper too must be where nobody
 # can reach it.
-helper=$(qv_built_for_users "${2:?$usage}")
-# shellcheck source=daemons.sh
-. "$here/daemons.sh"
+helper=$(net_built_for_users "${2:?$usage}")
+# shellcheck source=../lib/network_daemons.sh
+. "$here/../lib/network_daemons.sh"
 QV_NM_CACHE=${3:?$usage}
 polkit_require_pkexec
-qv_init
+net_init
 
-qv_served_pairs 1 3 4
+net_served_pairs 1 3 4
 qv_bus_start
-dhcpcd_start vc1 || fail "dhcpcd got no lease on vc1"
+net_dhcpcd_start vc1 || fail "dhcpcd got no lease on vc1"
 networkd_start vc3
 nm_start vc4
 for n in 1 3 4; do
-	wait_for_address "vc$n" 30 "$(qv_net "$n")." || fail "vc$n got no lease"
+	net_wait_address "vc$n" 30 "$(net_subnet "$n")." || fail "vc$n got no lease"
 done
 
 ALLOW='polkit.addRule(function(action, subject) {
@@ -52,7 +52,7 @@ at_exit '[ "$QV_EXIT_STATUS" = 1 ] && { for f in "$QV_RUN"/*.calls; do echo "---
 as_user() { # NAME ARG...
 	local name=$1
 	shift
-	in_client_as nobody env DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" \
+	net_in_client_as nobody env DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" \
 		QUORVEL_DHCP_HELPER="$helper" "$dump" "$@" >"$QV_RUN/$name.out" 2>"$QV_RUN/$name.log" || true
 	grep -E '^(release|renew) ' "$QV_RUN/$name.out" >"$QV_RUN/$name.calls" || true
 	grep '^{' "$QV_RUN/$name.out" | tail -n 1 >"$QV_RUN/$name.json" || true
@@ -66,9 +66,9 @@ print({a["Index"]: a for a in json.load(open(sys.argv[1]))["adapters"]}[int(sys.
 		"$QV_RUN/$1.json" "$2"
 }
 
-i1=$(qv_ifindex vc1)
-i3=$(qv_ifindex vc3)
-i4=$(qv_ifindex vc4)
+i1=$(net_ifindex vc1)
+i3=$(net_ifindex vc3)
+i4=$(net_ifindex vc4)
 
 # --- allowed ---------------------------------------------------------------------
 # dhcpcd through pkexec and the helper: release, then renew in another process, as
@@ -76,14 +76,14 @@ i4=$(qv_ifindex vc4)
 m1=$(server_mark 1)
 as_user dhcpcd-release --release "$i1" --dump
 [ "$(codes dhcpcd-release)" = 0 ] || fail "dhcpcd release as nobody: $(cat "$QV_RUN/dhcpcd-release.calls" "$QV_RUN/dhcpcd-release.log")"
-wait_no_address vc1 3 || fail "dhcpcd release as nobody left the address"
-server_wait_log 1 'DHCPRELEASE' 3 || fail "dhcpcd release as nobody: no DHCPRELEASE"
+net_wait_no_address vc1 3 || fail "dhcpcd release as nobody left the address"
+net_server_wait_log 1 'DHCPRELEASE' 3 || fail "dhcpcd release as nobody: no DHCPRELEASE"
 [ "$(dhcp_enabled dhcpcd-release "$i1")" = 1 ] || fail "vc1 not DHCP-enabled after the release"
 as_user dhcpcd-reread --dump
 [ "$(dhcp_enabled dhcpcd-reread "$i1")" = 1 ] || fail "vc1 not DHCP-enabled for the next process after the release"
 as_user dhcpcd-renew --renew "$i1"
 [ "$(codes dhcpcd-renew)" = 0 ] || fail "dhcpcd renew as nobody: $(cat "$QV_RUN/dhcpcd-renew.calls" "$QV_RUN/dhcpcd-renew.log")"
-wait_for_address vc1 5 "$(qv_net 1)." || fail "dhcpcd renew as nobody: no address"
+net_wait_address vc1 5 "$(net_subnet 1)." || fail "dhcpcd renew as nobody: no address"
 server_since 1 "$m1" | grep -q DHCPACK || fail "dhcpcd renew as nobody: no DHCPACK"
 
 # networkd: renew (release is not supported for anyone).
@@ -97,7 +97,7 @@ m4=$(server_mark 4)
 as_user nm --release "$i4" --dump --renew "$i4"
 [ "$(codes nm)" = "0 0" ] || fail "NetworkManager release, renew as nobody: $(cat "$QV_RUN/nm.calls")"
 server_since 4 "$m4" | grep -q DHCPACK || fail "NetworkManager renew as nobody: no DHCPACK"
-wait_for_address vc4 5 "$(qv_net 4)." || fail "NetworkManager renew as nobody: no address"
+net_wait_address vc4 5 "$(net_subnet 4)." || fail "NetworkManager renew as nobody: no address"
 
 # --- denied ------------------------------------------------------------------------
 polkit_rules "$DENY"

@@ -3,19 +3,19 @@
 # a private X server with a window manager. Keeps a screenshot of each adapter's details.
 # usage: dialog_test.sh PATH_TO_QUORVEL ARTIFACT_DIR
 set -euo pipefail
-# shellcheck source=lib.sh
-. "$(dirname "$0")/lib.sh"
-app=$(qv_built "${1:?usage: dialog_test.sh QUORVEL ARTIFACT_DIR}")
-artifacts=$(qv_artifacts "${2:?usage: dialog_test.sh QUORVEL ARTIFACT_DIR}")
-qv_init
+# shellcheck source=../lib/network.sh
+. "$(dirname "$0")/../lib/network.sh"
+app=$(net_built "${1:?usage: dialog_test.sh QUORVEL ARTIFACT_DIR}")
+artifacts=$(net_artifacts "${2:?usage: dialog_test.sh QUORVEL ARTIFACT_DIR}")
+net_init
 
-qv_served_pairs 0 1
-qv_leased dhclient 0
-qv_leased dhcpcd 1
+net_served_pairs 0 1
+net_leased dhclient 0
+net_leased dhcpcd 1
 
-qv_desktop_start
+net_desktop_start
 # As a desktop user would start it: not root.
-qv_dialog_start --as nobody "$app"
+net_dialog_start --as nobody "$app"
 win=$QV_DIALOG_WIN
 app_pid=$QV_DIALOG_PID
 import -window "$win" "$artifacts/dialog-vc0.png"

@@ -23,32 +23,32 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 dump=${1:?usage: faults_test.sh PATH_TO_IPHLP_DUMP PATH_TO_QUORVEL_DHCP_HELPER}
 helper=${2:?usage: faults_test.sh PATH_TO_IPHLP_DUMP PATH_TO_QUORVEL_DHCP_HELPER}
-# shellcheck source=lib.sh
-. "$here/lib.sh"
+# shellcheck source=../lib/network.sh
+. "$here/../lib/network.sh"
 need_built "$dump" "$helper"
 dump=$(readable_copy "$(realpath "$dump")")
 helper=$(realpath "$helper")
-qv_init
+net_init
 
 # AUTHORISATION_LIMIT (client_limits.h), which a test build takes shorter from the
 # environment (ctest sets it: seconds instead of two minutes), and the grace of a stopped
 # child (twice STOP_GRACE).
 auth_limit_ms=${IPHLP_TEST_AUTHORISATION_LIMIT_MS:-120000}
 for n in 0 1 2 3; do
-	qv_add_pair "$n"
-	server_start "$n"
+	net_add_pair "$n"
+	net_server_start "$n"
 done
-dhclient_start vc0 || fail "dhclient got no lease on vc0"
-dhclient_start vc2 || fail "dhclient got no lease on vc2"
-dhcpcd_start vc1 || fail "dhcpcd got no lease on vc1"
-dhcpcd_start vc3 || fail "dhcpcd got no lease on vc3"
+net_dhclient_start vc0 || fail "dhclient got no lease on vc0"
+net_dhclient_start vc2 || fail "dhclient got no lease on vc2"
+net_dhcpcd_start vc1 || fail "dhcpcd got no lease on vc1"
+net_dhcpcd_start vc3 || fail "dhcpcd got no lease on vc3"
 for n in 0 1 2 3; do
-	wait_for_address "vc$n" 5 "$(qv_net "$n")." || fail "vc$n has no address"
+	net_wait_address "vc$n" 5 "$(net_subnet "$n")." || fail "vc$n has no address"
 done
 declare -A idx addr
 for n in 0 1 2 3; do
-	idx[$n]=$(qv_ifindex "vc$n")
-	addr[$n]=$(qv_client_addr "vc$n")
+	idx[$n]=$(net_ifindex "vc$n")
+	addr[$n]=$(net_client_addr "vc$n")
 done
 
 # An adapter's field in a dump: FIELD INDEX FILE.
@@ -73,7 +73,7 @@ poll 5 test -S "$QV_RUN/log.sock" || fail "the log listener did not start"
 mkdir "$QV_RUN/olddev"
 in_client_logged() { # CMD...
 	# shellcheck disable=SC2016 # expanded by the inner shell
-	in_client unshare -m --propagation private sh -c '
+	net_in_client unshare -m --propagation private sh -c '
 		set -e
 		run=$1
 		shift
@@ -147,10 +147,10 @@ for place in leader member; do
 		continue
 	fi
 	[ "$EXIT_STATUS" = 0 ] || fail "the helper ($place of its group) ended with $EXIT_STATUS after a Ctrl-C and a Ctrl-Z"
-	new=$(poll 5 qv_live_pid_in "$QV_C_RUN/dhclient.vc2.pid") || fail "no dhclient on vc2 after the renewal ($place)"
+	new=$(poll 5 net_live_pid_in "$QV_C_RUN/dhclient.vc2.pid") || fail "no dhclient on vc2 after the renewal ($place)"
 	[ "${new:-$old}" != "$old" ] || fail "vc2's dhclient was not started again ($place)"
 	[ -z "${new:-}" ] || proc_track "$new"
-	wait_for_address vc2 5 "$(qv_net 2)." || fail "vc2 has no address after the renewal ($place)"
+	net_wait_address vc2 5 "$(net_subnet 2)." || fail "vc2 has no address after the renewal ($place)"
 	poll 3 grep -q "renew link vc2 index ${idx[2]} uid unknown result ok" <(log_since "$lines") ||
 		fail "no log line of the renewal ($place): $(log_since "$lines")"
 done
@@ -159,18 +159,18 @@ done
 # TERM is ignored, as by a setuid pkexec that a user may not signal: only the kill ends it.
 printf '#!/bin/sh\ntrap "" TERM\nexec sleep 600\n' >"$QV_RUN/pkexec"
 chmod 755 "$QV_RUN/pkexec"
-in_client mount --bind "$QV_RUN/pkexec" /usr/bin/pkexec
+net_in_client mount --bind "$QV_RUN/pkexec" /usr/bin/pkexec
 pk_start=$(now_ms)
-start_bg "$QV_RUN/pkexec-release.out" in_client_as nobody "$dump" --release "${idx[3]}"
+start_bg "$QV_RUN/pkexec-release.out" net_in_client_as nobody "$dump" --release "${idx[3]}"
 pk_pid=$BG_PID
 
 # --- the helper for a link that is no longer the one asked for --------------------------
 mark=$(wc -l <"$QV_RUN/server.1.log")
 rc=0
-in_client "$helper" release "${idx[1]}" vc9 >>"$QV_RUN/helper.log" 2>&1 || rc=$?
+net_in_client "$helper" release "${idx[1]}" vc9 >>"$QV_RUN/helper.log" 2>&1 || rc=$?
 [ "$rc" = 13 ] || fail "helper release of vc1's index as vc9: exit $rc, expected 13 (not found)"
 sleep 0.3 # a RELEASE would have reached the server by now
-[ "$(qv_client_addr vc1)" = "${addr[1]}" ] || fail "vc1 lost its address to a call for vc9"
+[ "$(net_client_addr vc1)" = "${addr[1]}" ] || fail "vc1 lost its address to a call for vc9"
 [ -z "$(server_since 1 "$mark")" ] || fail "a call for vc9 reached vc1's server: $(server_since 1 "$mark")"
 
 # --- the helper's log line and state folder, with the caller's umask 077 ----------------
@@ -181,7 +181,7 @@ rc=0
 in_client_logged env PKEXEC_UID=4321 sh -c 'umask 077; exec "$@"' sh \
 	"$helper" release "${idx[1]}" vc1 >>"$QV_RUN/helper.log" 2>&1 || rc=$?
 [ "$rc" = 0 ] || fail "helper release of vc1: exit $rc: $(tail -n 3 "$QV_RUN/helper.log")"
-wait_no_address vc1 3 || fail "release left $(qv_client_addr vc1)"
+net_wait_no_address vc1 3 || fail "release left $(net_client_addr vc1)"
 poll 3 grep -q . <(log_since "$lines") || fail "no log line from the helper"
 line=$(log_since "$lines")
 [ "$(wc -l <<<"$line")" = 1 ] || fail "more than one log line: $line"
@@ -196,23 +196,23 @@ for entry in "$state:755:directory" "$state/released:755:directory" \
 	got=$(stat -c '%a:%F:%u' "$path" 2>/dev/null) || fail "$path is missing"
 	[ "$got" = "$mode:$kind:0" ] || fail "$path is $got, expected $mode:$kind:0"
 done
-in_client_as nobody "$dump" >"$QV_RUN/after-release.json" 2>"$QV_RUN/after-release.err" ||
+net_in_client_as nobody "$dump" >"$QV_RUN/after-release.json" 2>"$QV_RUN/after-release.err" ||
 	fail "read as nobody after the release failed: $(tail -n 3 "$QV_RUN/after-release.err")"
 [ "$(field DhcpEnabled "${idx[1]}" "$QV_RUN/after-release.json")" = 1 ] ||
 	fail "after the helper's release the user's read no longer sees vc1 as DHCP's"
 
 # --- lease files that became a FIFO and /dev/zero under root dhclients ---------------------
 # shellcheck disable=SC2016 # expanded by the inner shell
-in_client sh -c 'rm -f "$1" && mkfifo -m 644 "$1"' sh /var/lib/dhcp/dhclient.vc0.leases
-in_client mount --bind /dev/zero /var/lib/dhcp/dhclient.vc2.leases
+net_in_client sh -c 'rm -f "$1" && mkfifo -m 644 "$1"' sh /var/lib/dhcp/dhclient.vc0.leases
+net_in_client mount --bind /dev/zero /var/lib/dhcp/dhclient.vc2.leases
 for who in root nobody; do
 	out=$QV_RUN/hostile.$who.json
 	start=$(now_ms)
 	rc=0
 	if [ $who = root ]; then
-		in_client timeout 30 "$dump" >"$out" 2>"$out.err" || rc=$?
+		net_in_client timeout 30 "$dump" >"$out" 2>"$out.err" || rc=$?
 	else
-		in_client_as nobody timeout 30 "$dump" >"$out" 2>"$out.err" || rc=$?
+		net_in_client_as nobody timeout 30 "$dump" >"$out" 2>"$out.err" || rc=$?
 	fi
 	took=$(($(now_ms) - start))
 	[ "$rc" = 0 ] || fail "read as $who with hostile lease files: exit $rc: $(tail -n 3 "$out.err")"
@@ -220,10 +220,10 @@ for who in root nobody; do
 	[ "$took" -lt 5000 ] || fail "read as $who with hostile lease files took $took ms"
 	for n in 0 2; do
 		server=$(field DhcpServer "${idx[$n]}" "$out")
-		[ "$server" != "$(qv_server_ip "$n")" ] ||
+		[ "$server" != "$(net_server_ip "$n")" ] ||
 			fail "read as $who shows vc$n's lease from a file that is no longer one"
 	done
-	[ "$(field DhcpServer "${idx[3]}" "$out")" = "$(qv_server_ip 3)" ] ||
+	[ "$(field DhcpServer "${idx[3]}" "$out")" = "$(net_server_ip 3)" ] ||
 		fail "read as $who lost vc3's lease: $(field DhcpServer "${idx[3]}" "$out")"
 done
 
@@ -235,6 +235,6 @@ result=$(cat "$QV_RUN/pkexec-release.out")
 [[ $result == "release ${idx[3]} 1460 "* ]] || fail "release through a silent pkexec: $result"
 [ "$took" -ge "$auth_limit_ms" ] || fail "the silent pkexec was given up after $took ms"
 [ "$took" -lt $((auth_limit_ms + 10000)) ] || fail "the silent pkexec held the release $took ms"
-[ "$(qv_client_addr vc3)" = "${addr[3]}" ] || fail "vc3 lost its lease to a release never authorised"
+[ "$(net_client_addr vc3)" = "${addr[3]}" ] || fail "vc3 lost its lease to a release never authorised"
 proc_gone "$(cat "$QV_C_RUN/dhcpcd/vc3-4.pid")" && fail "dhcpcd on vc3 stopped"
 echo "PASS: a silent pkexec, a link asked for by another name, the helper's log and modes, its closed descriptors and terminal signals, hostile lease files"

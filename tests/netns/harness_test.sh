@@ -36,29 +36,29 @@ set +e
 # shellcheck disable=SC2016
 bash -c '
 	set -euo pipefail
-	. "$1/lib.sh"
-	qv_init
+	. "$1/../lib/network.sh"
+	net_init
 	echo "$QV_ID $QV_RUN" >"$2"
-	qv_add_pair 0
-	qv_add_pair 1
-	qv_add_pair 2 -r
-	for n in 0 1 2; do server_start "$n"; done
-	dhclient_start vc0 || fail "dhclient: no lease"
-	dhcpcd_start vc1 || fail "dhcpcd: no lease"
-	in_client grep -q "^nameserver $QV_DNS1" /etc/resolv.conf ||
-		fail "client resolv.conf: $(in_client cat /etc/resolv.conf)"
+	net_add_pair 0
+	net_add_pair 1
+	net_add_pair 2 -r
+	for n in 0 1 2; do net_server_start "$n"; done
+	net_dhclient_start vc0 || fail "dhclient: no lease"
+	net_dhcpcd_start vc1 || fail "dhcpcd: no lease"
+	net_in_client grep -q "^nameserver $QV_DNS1" /etc/resolv.conf ||
+		fail "client resolv.conf: $(net_in_client cat /etc/resolv.conf)"
 	# (Debian'"'"'s resolv.conf hook then drops every name server: sed takes "-r.dhcp" as options.)
-	dhcpcd_start -r || fail "dhcpcd: no lease on -r"
-	wait_for_address -r 5 "$(qv_net 2)." || fail "no address on -r"
+	net_dhcpcd_start -r || fail "dhcpcd: no lease on -r"
+	net_wait_address -r 5 "$(net_subnet 2)." || fail "no address on -r"
 	[ -s "$QV_C_DHCP/dhclient.vc0.leases" ] || fail "no dhclient lease file in the private /var/lib/dhcp"
 	[ -s "$QV_C_DHCPCD/vc1.lease" ] || fail "no dhcpcd lease file in the private /var/lib/dhcpcd"
-	[ "$(in_client hostname)" = "$QV_HOSTNAME" ] || fail "client host name"
-	in_client_as nobody dhcpcd -4 -U -- -r | grep -q "^ip_address=$(qv_net 2)\." ||
+	[ "$(net_in_client hostname)" = "$QV_HOSTNAME" ] || fail "client host name"
+	net_in_client_as nobody dhcpcd -4 -U -- -r | grep -q "^ip_address=$(net_subnet 2)\." ||
 		fail "dhcpcd -U as nobody"
-	in_client_as nobody dhcpcd -4 -k -- vc1 2>/dev/null && fail "nobody released a lease"
-	qv_desktop_start
-	in_client_gui xdpyinfo >/dev/null || fail "X display $QV_DISPLAY unreachable in the client host"
-	in_client_gui --as nobody xdpyinfo >/dev/null || fail "X display unreachable for nobody"
+	net_in_client_as nobody dhcpcd -4 -k -- vc1 2>/dev/null && fail "nobody released a lease"
+	net_desktop_start
+	net_in_client_gui xdpyinfo >/dev/null || fail "X display $QV_DISPLAY unreachable in the client host"
+	net_in_client_gui --as nobody xdpyinfo >/dev/null || fail "X display unreachable for nobody"
 	echo "$QV_TMP" >>"$2"
 	echo "inner run complete, failing on purpose"
 	exit 3
@@ -82,10 +82,10 @@ left=$( (pgrep -f -- "$run"; pgrep -f -- "$scratch") || true)
 # shellcheck disable=SC2016
 bash -c '
 	set -euo pipefail
-	. "$1/lib.sh"
-	qv_init
-	in_client umount /etc
-	if (qv_check_client_resolv) 2>"$QV_RUN/check.err"; then
+	. "$1/../lib/network.sh"
+	net_init
+	net_in_client umount /etc
+	if (net_check_client_resolv) 2>"$QV_RUN/check.err"; then
 		fail "the check passed with the machine'"'"'s /etc in the client host"
 	fi
 	grep -q "is not the test.s own file" "$QV_RUN/check.err" ||

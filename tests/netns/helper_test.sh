@@ -4,20 +4,20 @@
 # "renew IFINDEX" renews and does nothing else; "release IFINDEX" releases.
 # usage: helper_test.sh PATH_TO_QUORVEL_DHCP_HELPER
 set -euo pipefail
-# shellcheck source=lib.sh
-. "$(dirname "$0")/lib.sh"
-helper=$(qv_built "${1:?usage: helper_test.sh PATH_TO_QUORVEL_DHCP_HELPER}")
-qv_init
+# shellcheck source=../lib/network.sh
+. "$(dirname "$0")/../lib/network.sh"
+helper=$(net_built "${1:?usage: helper_test.sh PATH_TO_QUORVEL_DHCP_HELPER}")
+net_init
 
-qv_served_pairs 1
-qv_leased dhcpcd 1
-idx=$(qv_ifindex vc1)
-addr=$(qv_client_addr vc1)
+net_served_pairs 1
+net_leased dhcpcd 1
+idx=$(net_ifindex vc1)
+addr=$(net_client_addr vc1)
 daemon=$(cat "$QV_C_RUN/dhcpcd/vc1-4.pid")
 
 helper_run() { # ARG... ; prints the exit status
 	local rc=0
-	in_client "$helper" "$@" >>"$QV_RUN/helper.out" 2>>"$QV_RUN/helper.log" || rc=$?
+	net_in_client "$helper" "$@" >>"$QV_RUN/helper.out" 2>>"$QV_RUN/helper.log" || rc=$?
 	echo $rc
 }
 server_mark() { wc -l <"$QV_RUN/server.1.log"; }
@@ -40,7 +40,7 @@ done < <(printf '%s\0' \
 rc=$(helper_run release 2147483647)
 [ "$rc" = 13 ] || fail "helper release of no interface: exit $rc, expected 13"
 sleep 0.3 # a RELEASE or REQUEST would have reached the server by now
-[ "$(qv_client_addr vc1)" = "$addr" ] || fail "refused calls changed the address: $(qv_client_addr vc1)"
+[ "$(net_client_addr vc1)" = "$addr" ] || fail "refused calls changed the address: $(net_client_addr vc1)"
 proc_gone "$daemon" && fail "refused calls stopped dhcpcd"
 [ -z "$(server_since "$mark")" ] || fail "refused calls reached the server: $(server_since "$mark")"
 [ ! -s "$QV_RUN/helper.out" ] || fail "the helper printed on stdout: $(cat "$QV_RUN/helper.out")"
@@ -49,18 +49,18 @@ proc_gone "$daemon" && fail "refused calls stopped dhcpcd"
 mark=$(server_mark)
 rc=$(helper_run renew "$idx")
 [ "$rc" = 0 ] || fail "helper renew $idx: exit $rc: $(tail -n 3 "$QV_RUN/helper.log")"
-server_wait_log 1 'DHCPACK' 3 >/dev/null || true
+net_server_wait_log 1 'DHCPACK' 3 >/dev/null || true
 sleep 0.3
 log=$(server_since "$mark")
 grep -q DHCPACK <<<"$log" || fail "renew: no DHCPACK: $log"
 grep -q DHCPRELEASE <<<"$log" && fail "renew released: $log"
-[ "$(qv_client_addr vc1)" = "$addr" ] || fail "renew changed the address to $(qv_client_addr vc1)"
+[ "$(net_client_addr vc1)" = "$addr" ] || fail "renew changed the address to $(net_client_addr vc1)"
 
 # release: the server is told and the address goes.
 mark=$(server_mark)
 rc=$(helper_run release "$idx")
 [ "$rc" = 0 ] || fail "helper release $idx: exit $rc: $(tail -n 3 "$QV_RUN/helper.log")"
-wait_no_address vc1 3 || fail "release left $(qv_client_addr vc1)"
+net_wait_no_address vc1 3 || fail "release left $(net_client_addr vc1)"
 sleep 0.2
 server_since "$mark" | grep -q DHCPRELEASE || fail "release: no DHCPRELEASE: $(server_since "$mark")"
 echo "PASS: the helper refuses malformed calls, renews and releases"

@@ -9,29 +9,29 @@ app=$(realpath "${1:?usage: manager_dialog_test.sh QUORVEL ARTIFACT_DIR}")
 artifacts=${2:?usage: manager_dialog_test.sh QUORVEL ARTIFACT_DIR}
 mkdir -p "$artifacts"
 artifacts=$(realpath "$artifacts")
-# shellcheck source=lib.sh
-. "$here/lib.sh"
-qv_init
+# shellcheck source=../lib/network.sh
+. "$here/../lib/network.sh"
+net_init
 
-qv_served_pairs 0 1
-qv_dhcpcd_manager 0 1
-vc1_addr=$(qv_client_addr vc1)
+net_served_pairs 0 1
+net_dhcpcd_manager 0 1
+vc1_addr=$(net_client_addr vc1)
 
-qv_desktop_start
-qv_dialog_start "$app"
+net_desktop_start
+net_dialog_start "$app"
 win=$QV_DIALOG_WIN
 app_pid=$QV_DIALOG_PID
 import -window "$win" "$artifacts/manager-before.png"
 
 # The first adapter in the list is vc0.
-dialog_release "$win" 0 15
-[ "$(qv_client_addr vc1)" = "$vc1_addr" ] || fail "vc1 changed: $(qv_client_addr vc1)"
+net_dialog_release "$win" 0 15
+[ "$(net_client_addr vc1)" = "$vc1_addr" ] || fail "vc1 changed: $(net_client_addr vc1)"
 sleep 1
 import -window "$win" "$artifacts/manager-release-after.png"
 
 click_control "$win" IDD_QUORVEL_DIALOG IDC_RENEW
-wait_for_address vc0 20 "$(qv_net 0)." || fail "Renew brought no address back to vc0"
-[ "$(qv_client_addr vc1)" = "$vc1_addr" ] || fail "vc1 changed: $(qv_client_addr vc1)"
+net_wait_address vc0 20 "$(net_subnet 0)." || fail "Renew brought no address back to vc0"
+[ "$(net_client_addr vc1)" = "$vc1_addr" ] || fail "vc1 changed: $(net_client_addr vc1)"
 sleep 1.5
 import -window "$win" "$artifacts/manager-renew-after.png"
 # No message box: the dialog is the only window of its process.

@@ -15,16 +15,16 @@
 # daemon alive; the sleep lives on, and the release still reaches the server.
 # usage: pid_reuse_test.sh PATH_TO_QUORVEL_DHCP_HELPER
 set -euo pipefail
-# shellcheck source=lib.sh
-. "$(dirname "$0")/lib.sh"
-helper=$(qv_built "${1:?usage: pid_reuse_test.sh PATH_TO_QUORVEL_DHCP_HELPER}")
-qv_init
+# shellcheck source=../lib/network.sh
+. "$(dirname "$0")/../lib/network.sh"
+helper=$(net_built "${1:?usage: pid_reuse_test.sh PATH_TO_QUORVEL_DHCP_HELPER}")
+net_init
 
 # RENEW_LIMIT (client_limits.h): the helper's renewal ends by then whatever happens.
 renew_limit_ms=15000
 
-qv_served_pairs 0 1
-idx=$(qv_ifindex vc0)
+net_served_pairs 0 1
+idx=$(net_ifindex vc0)
 
 # A directory any user may write: the user's processes note what happens to them there.
 user=$QV_RUN/user
@@ -33,18 +33,18 @@ mkdir -m 777 "$user"
 # vc1: a dead dhclient's pid file names a user's sleep.
 helper_release() { # IFACE: prints the helper's exit status
 	local rc=0
-	in_client env PKEXEC_UID=65534 "$helper" release "$(qv_ifindex "$1")" >>"$QV_RUN/helper.log" 2>&1 || rc=$?
+	net_in_client env PKEXEC_UID=65534 "$helper" release "$(net_ifindex "$1")" >>"$QV_RUN/helper.log" 2>&1 || rc=$?
 	echo "$rc"
 }
-qv_leased dhclient 1
+net_leased dhclient 1
 rc=$(helper_release vc1)
 [ "$rc" = 0 ] || fail "the first release of vc1 answered $rc: $(tail -n 3 "$QV_RUN/helper.log")"
-qv_leased dhclient 1
+net_leased dhclient 1
 daemon=$(cat "$QV_C_RUN/dhclient.vc1.pid")
 kill -KILL "$daemon"
 poll 5 proc_gone "$daemon" || fail "vc1's dhclient did not end"
 # shellcheck disable=SC2016 # expanded by the inner shell
-in_client setpriv --reuid=65534 --regid=65534 --clear-groups \
+net_in_client setpriv --reuid=65534 --regid=65534 --clear-groups \
 	sh -c 'echo $$ >"$1"; exec sleep 300' sh "$user/sleep.pid" >/dev/null 2>&1 &
 sleeper=$(poll 5 cat "$user/sleep.pid") || fail "the user's sleep did not start"
 proc_track "$sleeper"
@@ -58,14 +58,14 @@ proc_gone "$sleeper" && fail "the release of vc1 ended the user's sleep its dead
 [ "$rc" = 0 ] || fail "the release of vc1 answered $rc: $(tail -n 3 "$QV_RUN/helper.log")"
 poll 3 test "$(grep -c DHCPRELEASE "$QV_RUN/server.1.log")" -gt "$releases" ||
 	fail "vc1's server heard no release"
-wait_no_address vc1 3 || fail "vc1 kept its address"
+net_wait_no_address vc1 3 || fail "vc1 kept its address"
 # The dhcpcd manager below would take vc1 too.
 ip -n "$QV_CNS" link del vc1
 
 # The namespace's init: it reaps every process that ends in it, so a pid is free again once
 # its process has ended; on TERM it ends, and the kernel ends the namespace with it (an init
 # gets only the signals it handles). Found from outside by its marker argument.
-in_client unshare --pid --fork --mount --propagation private --mount-proc \
+net_in_client unshare --pid --fork --mount --propagation private --mount-proc \
 	python3 -c 'import os, signal, time
 signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
 while True:
@@ -90,11 +90,11 @@ init=$(ns_init)
 proc_track "$init"
 in_pid_ns() { nsenter -t "$init" -p -m -n -u --wd=/ -- "$@"; }
 
-qv_check_client_resolv
+net_check_client_resolv
 # -j: its own log says when it is asked to renew.
 in_pid_ns timeout 60 dhcpcd -4 -b --nodev -f "$QV_CONF/dhcpcd.conf" -j "$QV_RUN/manager.log" \
 	>>"$QV_RUN/dhcpcd.manager.log" 2>&1 || fail "dhcpcd manager did not start"
-wait_for_address vc0 20 "$(qv_net 0)." || fail "the manager got no lease on vc0"
+net_wait_address vc0 20 "$(net_subnet 0)." || fail "the manager got no lease on vc0"
 manager=$(cat "$QV_C_RUN/dhcpcd/pid")
 [ "$(in_pid_ns cat "/proc/$manager/comm")" = dhcpcd ] || fail "no manager at pid $manager"
 
@@ -110,7 +110,7 @@ while True:
     time.sleep(1)
 EOF
 
-server_stop 0
+net_server_stop 0
 start=$(now_ms)
 in_pid_ns env PKEXEC_UID=65534 "$helper" renew "$idx" >>"$QV_RUN/helper.log" 2>&1 &
 helper_job=$!

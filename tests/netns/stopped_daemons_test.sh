@@ -8,29 +8,29 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 dump=${1:?usage: stopped_daemons_test.sh PATH_TO_IPHLP_DUMP NM_CACHE}
-# shellcheck source=lib.sh
-. "$here/lib.sh"
+# shellcheck source=../lib/network.sh
+. "$here/../lib/network.sh"
 need_built "$dump"
 dump=$(realpath "$dump")
-# shellcheck source=daemons.sh
-. "$here/daemons.sh"
+# shellcheck source=../lib/network_daemons.sh
+. "$here/../lib/network_daemons.sh"
 QV_NM_CACHE=${2:?usage: stopped_daemons_test.sh PATH_TO_IPHLP_DUMP NM_CACHE}
-qv_init
+net_init
 mkdir -p "$QV_NM_CACHE"
 
 for n in 3 4; do
-	qv_add_pair "$n"
-	server_start "$n"
+	net_add_pair "$n"
+	net_server_start "$n"
 done
 qv_bus_start
 networkd_start vc3
 nm_start vc4
-wait_for_address vc3 15 "$(qv_net 3)." || fail "networkd got no lease on vc3"
-wait_for_address vc4 30 "$(qv_net 4)." || fail "NetworkManager got no lease on vc4"
+net_wait_address vc3 15 "$(net_subnet 3)." || fail "networkd got no lease on vc3"
+net_wait_address vc4 30 "$(net_subnet 4)." || fail "NetworkManager got no lease on vc4"
 declare -A idx addr
 for n in 3 4; do
-	idx[$n]=$(qv_ifindex "vc$n")
-	addr[$n]=$(qv_client_addr "vc$n")
+	idx[$n]=$(net_ifindex "vc$n")
+	addr[$n]=$(net_client_addr "vc$n")
 done
 
 # The daemon itself, not the shells that started it: by its command name.
@@ -57,11 +57,11 @@ for a in json.load(open(sys.argv[3]))["adapters"]:
 dump_to() { # NAME [--release|--renew INDEX]...
 	local name=$1
 	shift
-	in_client timeout 60 "$dump" "$@" >"$QV_RUN/$name.out" 2>"$QV_RUN/$name.log"
+	net_in_client timeout 60 "$dump" "$@" >"$QV_RUN/$name.out" 2>"$QV_RUN/$name.log"
 }
 leases_shown() { # NAME
 	for n in 3 4; do
-		[ "$(field DhcpServer "${idx[$n]}" "$QV_RUN/$1.out")" = "$(qv_server_ip "$n")" ] ||
+		[ "$(field DhcpServer "${idx[$n]}" "$QV_RUN/$1.out")" = "$(net_server_ip "$n")" ] ||
 			fail "$1: vc$n shows no lease from its daemon: $(cat "$QV_RUN/$1.out")"
 	done
 }
@@ -104,7 +104,7 @@ done
 # Going on, nothing lost: both leases as before.
 kill -CONT "$networkd" "$nm"
 for n in 3 4; do
-	[ "$(qv_client_addr "vc$n")" = "${addr[$n]}" ] || fail "vc$n lost its address"
+	[ "$(net_client_addr "vc$n")" = "${addr[$n]}" ] || fail "vc$n lost its address"
 done
 dump_to after
 leases_shown after

@@ -7,26 +7,26 @@
 # usage: stored_script_test.sh PATH_TO_QUORVEL_DHCP_HELPER
 set -euo pipefail
 usage="usage: stored_script_test.sh PATH_TO_QUORVEL_DHCP_HELPER"
-# shellcheck source=lib.sh
-. "$(dirname "$0")/lib.sh"
-helper=$(qv_built "${1:?$usage}")
-qv_init
+# shellcheck source=../lib/network.sh
+. "$(dirname "$0")/../lib/network.sh"
+helper=$(net_built "${1:?$usage}")
+net_init
 
-qv_served_pairs 0
-idx=$(qv_ifindex vc0)
+net_served_pairs 0
+idx=$(net_ifindex vc0)
 keep_going
 
 spool=$QV_RUN/spool
 mkdir -m 1777 "$spool"
 hook=$spool/hook
 # Without its script dhclient binds but sets no address: the lease file tells it bound.
-dhclient_start vc0 -sf "$hook" || true
+net_dhclient_start vc0 -sf "$hook" || true
 poll 10 grep -q 'fixed-address' "$QV_C_DHCP/dhclient.vc0.leases" ||
 	fail "dhclient got no lease: $(tail -n 5 "$QV_RUN/dhclient.vc0.log")"
 
 helper_as_user() { # VERB: the helper as pkexec starts it for a desktop user
 	local rc=0
-	in_client env PKEXEC_UID=65534 "$helper" "$1" "$idx" >>"$QV_RUN/helper.out" \
+	net_in_client env PKEXEC_UID=65534 "$helper" "$1" "$idx" >>"$QV_RUN/helper.out" \
 		2>"$QV_RUN/helper.$1.err" || rc=$?
 	cat "$QV_RUN/helper.$1.err" >>"$QV_RUN/helper.log"
 	echo "$rc"
@@ -37,13 +37,13 @@ rc=$(helper_as_user release)
 
 # The user's script, in the name root's dhclient was given.
 # shellcheck disable=SC2016 # expanded by the user's shell
-in_client_as nobody sh -c 'printf "#!/bin/sh\necho \"\$reason uid=\$(id -u)\" >>%s/ran\n" "$1" >"$1/hook" &&
+net_in_client_as nobody sh -c 'printf "#!/bin/sh\necho \"\$reason uid=\$(id -u)\" >>%s/ran\n" "$1" >"$1/hook" &&
 	chmod 755 "$1/hook"' sh "$spool" || fail "the user could not create the script"
 
 rc=$(helper_as_user renew)
 sleep 1 # a script of the renewed daemon would have run by now
 [ -e "$spool/ran" ] && fail "the user's script ran after the renew: $(tr '\n' ' ' <"$spool/ran")"
-for p in $(qv_client_pids_named dhclient); do
+for p in $(net_client_pids_named dhclient); do
 	if tr '\0' ' ' <"/proc/$p/cmdline" | grep -qF -- "$hook"; then
 		fail "root's dhclient runs with the user's script: $(tr '\0' ' ' <"/proc/$p/cmdline")"
 	fi
@@ -63,7 +63,7 @@ sleep 1
 grep -q 'error 1307: The DHCP client was not started' "$QV_RUN/helper.renew.err" ||
 	fail "the helper does not say why: $(cat "$QV_RUN/helper.renew.err")"
 [ -e "$spool/ran" ] && fail "the user's script ran: $(tr '\n' ' ' <"$spool/ran")"
-[ -z "$(qv_client_pids_named dhclient)" ] || fail "a dhclient runs after the refused renew"
+[ -z "$(net_client_pids_named dhclient)" ] || fail "a dhclient runs after the refused renew"
 
 checks_failed && sed 's/^/  helper: /' "$QV_RUN/helper.log"
 checks_done "the user's script never runs; the stored one is refused: $(cat "$QV_RUN/helper.renew.err")"

@@ -9,15 +9,15 @@
 # usage: trust_test.sh PATH_TO_IPHLP_DUMP PATH_TO_QUORVEL_DHCP_HELPER
 set -euo pipefail
 usage="usage: trust_test.sh PATH_TO_IPHLP_DUMP PATH_TO_QUORVEL_DHCP_HELPER"
-# shellcheck source=lib.sh
-. "$(dirname "$0")/lib.sh"
-dump=$(qv_built_for_users "${1:?$usage}")
-helper=$(qv_built "${2:?$usage}")
+# shellcheck source=../lib/network.sh
+. "$(dirname "$0")/../lib/network.sh"
+dump=$(net_built_for_users "${1:?$usage}")
+helper=$(net_built "${2:?$usage}")
 command -v cc >/dev/null || fail "no C compiler for the fake client (scripts/deps.sh installs g++)"
-qv_init
+net_init
 
-qv_served_pairs 0
-idx=$(qv_ifindex vc0)
+net_served_pairs 0
+idx=$(net_ifindex vc0)
 
 keep_going
 
@@ -51,7 +51,7 @@ echo keep >"$victim"
 
 # exec -a: the command name and the whole command line are the user's.
 # shellcheck disable=SC2016 # expanded by the inner shell
-in_client_as nobody bash -c 'exec -a dhclient "$0" -sf "$1/evil.sh" -pf "$2" -lf "$1/fake.leases" vc0' \
+net_in_client_as nobody bash -c 'exec -a dhclient "$0" -sf "$1/evil.sh" -pf "$2" -lf "$1/fake.leases" vc0' \
 	"$user/dhclient" "$user" "$victim" &
 fake_pid() {
 	local p
@@ -71,8 +71,8 @@ proc_track "$fake"
 invented() { grep -o '10\.66\.66\.[0-9]*' "$1" | sort -u | tr '\n' ' '; }
 
 # The dialog's read, as a desktop user and as root.
-in_client_as nobody "$dump" >"$QV_RUN/read.user" 2>&1 || fail "read as a user failed: $(tail -n 3 "$QV_RUN/read.user")"
-in_client "$dump" >"$QV_RUN/read.root" 2>&1 || fail "read as root failed: $(tail -n 3 "$QV_RUN/read.root")"
+net_in_client_as nobody "$dump" >"$QV_RUN/read.user" 2>&1 || fail "read as a user failed: $(tail -n 3 "$QV_RUN/read.user")"
+net_in_client "$dump" >"$QV_RUN/read.root" 2>&1 || fail "read as root failed: $(tail -n 3 "$QV_RUN/read.root")"
 for who in user root; do
 	[ -z "$(invented "$QV_RUN/read.$who")" ] ||
 		fail "the read as $who shows the invented lease: $(invented "$QV_RUN/read.$who")"
@@ -81,7 +81,7 @@ done
 # The helper, as pkexec starts it once an administrator approved.
 for verb in release renew; do
 	rc=0
-	in_client "$helper" "$verb" "$idx" >>"$QV_RUN/helper.log" 2>&1 || rc=$?
+	net_in_client "$helper" "$verb" "$idx" >>"$QV_RUN/helper.log" 2>&1 || rc=$?
 	echo "helper $verb: exit $rc" >>"$QV_RUN/helper.log"
 done
 sleep 1 # a script started by a daemon of the renewal would have run by now
@@ -95,7 +95,7 @@ for p in $(ip netns pids "$QV_CNS"); do
 		fail "root runs the user's script: $cmd"
 	fi
 done
-in_client "$dump" >"$QV_RUN/read.after" 2>&1 || true
+net_in_client "$dump" >"$QV_RUN/read.after" 2>&1 || true
 [ -z "$(invented "$QV_RUN/read.after")" ] ||
 	fail "after the helper the read shows the invented lease: $(invented "$QV_RUN/read.after")"
 checks_failed && sed 's/^/  helper: /' "$QV_RUN/helper.log"

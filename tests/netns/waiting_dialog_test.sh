@@ -9,25 +9,25 @@
 # usage: waiting_dialog_test.sh PATH_TO_QUORVEL ARTIFACT_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=lib.sh
-. "$here/lib.sh"
-app=$(qv_built "${1:?usage: waiting_dialog_test.sh QUORVEL ARTIFACT_DIR}")
-artifacts=$(qv_artifacts "${2:?usage: waiting_dialog_test.sh QUORVEL ARTIFACT_DIR}")
+# shellcheck source=../lib/network.sh
+. "$here/../lib/network.sh"
+app=$(net_built "${1:?usage: waiting_dialog_test.sh QUORVEL ARTIFACT_DIR}")
+artifacts=$(net_artifacts "${2:?usage: waiting_dialog_test.sh QUORVEL ARTIFACT_DIR}")
 need_tools xmessage compare python3
 auth_limit_ms=${IPHLP_TEST_AUTHORISATION_LIMIT_MS:-120000}
-qv_init
+net_init
 
-qv_served_pairs 0
-qv_leased dhcpcd 0
-addr=$(qv_client_addr vc0)
+net_served_pairs 0
+net_leased dhcpcd 0
+addr=$(net_client_addr vc0)
 
 # TERM is ignored, as by a setuid pkexec that a user may not signal.
 printf '#!/bin/sh\ntrap "" TERM\nexec sleep 600\n' >"$QV_RUN/pkexec"
 chmod 755 "$QV_RUN/pkexec"
-in_client mount --bind "$QV_RUN/pkexec" /usr/bin/pkexec
+net_in_client mount --bind "$QV_RUN/pkexec" /usr/bin/pkexec
 
-qv_desktop_start
-qv_dialog_start --as nobody "$app"
+net_desktop_start
+net_dialog_start --as nobody "$app"
 win=$QV_DIALOG_WIN
 app_pid=$QV_DIALOG_PID
 # The program itself, not the runuser that started it: the one to stop and go on.
@@ -111,7 +111,7 @@ import -window "$box" "$artifacts/waiting-given-up.png"
 xdotool windowactivate --sync "$box" key --clearmodifiers Return
 box_gone() { ! xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$box"; }
 poll 5 box_gone || fail "Enter did not close the message box"
-[ "$(qv_client_addr vc0)" = "$addr" ] || fail "vc0 lost its lease to a release never authorised"
+[ "$(net_client_addr vc0)" = "$addr" ] || fail "vc0 lost its lease to a release never authorised"
 
 kill -0 "$app_pid" 2>/dev/null || fail "the dialog ended: $(cat "$QV_RUN/quorvel.log")"
 xdotool windowactivate --sync "$win" key --clearmodifiers Escape

@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # The desktop's network daemons for the integration tests, in the client host of
-# lib.sh: a private system bus, systemd-networkd and NetworkManager. Source it
-# after lib.sh and call the functions after qv_init.
+# network.sh: a private system bus, systemd-networkd and NetworkManager. Source it
+# after network.sh and call the functions after net_init.
 #
 # No systemd as PID 1 and no udev: both daemons run on a system bus of the test's
 # own (a dbus-daemon with a copy of the system bus config listening in the
@@ -53,7 +53,7 @@ qv_bus_has() { # NAME
 qv_bus_wait_name() { poll "$2" qv_bus_has "$1"; } # NAME TIMEOUT
 
 # Starts daemon JOB (qv_in_daemon_ns SETUP CMD..., its output in $QV_RUN/JOB.log, its
-# pid in $QV_RUN/JOB.job for qv_job_stop) and waits at most TIMEOUT seconds for it to own
+# pid in $QV_RUN/JOB.job for net_job_stop) and waits at most TIMEOUT seconds for it to own
 # bus name NAME.
 qv_bus_daemon_start() { # JOB NAME TIMEOUT SETUP CMD...
 	local job=$1 name=$2 timeout=$3 pid
@@ -66,7 +66,7 @@ qv_bus_daemon_start() { # JOB NAME TIMEOUT SETUP CMD...
 		fail "$job ($name) did not come on the bus: $(tail -n 20 "$QV_RUN/$job.log")"
 }
 
-# Only as a background job (`qv_in_client_bg CMD... &`): in_client, but $! is
+# Only as a background job (`qv_in_client_bg CMD... &`): net_in_client, but $! is
 # then the program's own pid (nsenter, unshare and sh exec it), not that of a
 # subshell.
 qv_in_client_bg() {
@@ -97,7 +97,7 @@ QV_NETWORKD=/lib/systemd/systemd-networkd
 # Starts networkd with DHCPv4 on the given links; it leaves every other link alone.
 networkd_start() { # IFACE...
 	local ifc net=$QV_RUN/networkd
-	qv_check_client_resolv
+	net_check_client_resolv
 	[ -x "$QV_NETWORKD" ] || fail "systemd-networkd is not installed (systemd; scripts/deps.sh test installs it)"
 	id systemd-network >/dev/null 2>&1 || fail "no systemd-network user (systemd makes it)"
 	mkdir -p "$net/network" "$net/conf"
@@ -130,7 +130,7 @@ networkd_start() { # IFACE...
 	' env SYSTEMD_LOG_LEVEL=debug "$QV_NETWORKD"
 }
 
-networkd_stop() { qv_job_stop networkd; }
+networkd_stop() { net_job_stop networkd; }
 
 # --- NetworkManager ------------------------------------------------------------
 
@@ -185,7 +185,7 @@ nm_profile() { # IFACE [IPV4_LINE...]
 # (nm_profile first for special ones).
 nm_start() { # IFACE...
 	local ifc nm=$QV_RUN/nm list=
-	qv_check_client_resolv
+	net_check_client_resolv
 	qv_nm_tree
 	mkdir -p "$nm/connections" "$nm/var-lib/NetworkManager" "$nm/conf.d"
 	for ifc in "$@"; do
@@ -218,7 +218,7 @@ nm_start() { # IFACE...
 		--state-file="$nm/var-lib/NetworkManager/NetworkManager.state"
 }
 
-nm_stop() { qv_job_stop nm; }
+nm_stop() { net_job_stop nm; }
 
 # --- polkit --------------------------------------------------------------------
 
@@ -260,7 +260,7 @@ polkit_helper_action() { # HELPER
 # Replaces the test's rules; polkitd reloads them when the folder changes.
 polkit_rules() { # RULES
 	# shellcheck disable=SC2016
-	in_client sh -c '
+	net_in_client sh -c '
 		mkdir -p /etc/polkit-1/rules.d
 		printf "%s\n" "$1" >/etc/polkit-1/rules.d/10-quorvel-test.rules.new
 		chmod 644 /etc/polkit-1/rules.d/10-quorvel-test.rules.new
@@ -272,15 +272,15 @@ polkit_rules() { # RULES
 # once every link has its address. For the benchmarks, which need N links of one daemon.
 nm_links_start() { # N
 	local i names=()
-	qv_init
+	net_init
 	for ((i = 0; i < $1; i++)); do
-		qv_add_pair "$i"
-		server_start "$i"
+		net_add_pair "$i"
+		net_server_start "$i"
 		names+=("vc$i")
 	done
 	qv_bus_start
 	nm_start "${names[@]}"
 	for ((i = 0; i < $1; i++)); do
-		wait_for_address "vc$i" 60 "$(qv_net "$i")." || fail "NetworkManager got no lease on vc$i"
+		net_wait_address "vc$i" 60 "$(net_subnet "$i")." || fail "NetworkManager got no lease on vc$i"
 	done
 }

@@ -2,7 +2,7 @@
 # Test network for the integration tests: private network namespaces joined by
 # veth pairs, dnsmasq as DHCP server, the real DHCP clients in a "client host".
 #
-# Source it from a bash script, then call qv_init. Everything it builds is torn
+# Source it from a bash script, then call net_init. Everything it builds is torn
 # down by an EXIT trap, also when the script fails or is interrupted.
 #
 #   server namespace: one dnsmasq per veth pair (vsN), each bound to its own link
@@ -18,8 +18,8 @@
 # are the same on every pair: they are host settings, and both clients write
 # the one resolv.conf.
 
-# shellcheck source=../lib/testlib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../lib/testlib.sh"
+# shellcheck source=testlib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/testlib.sh"
 # shellcheck disable=SC2034 # read by log
 QV_LOG_TAG=netns
 
@@ -31,27 +31,27 @@ QV_NODETYPE=8
 QV_SCOPE=QvScope
 QV_HOSTNAME=qv-client
 
-qv_now() {
+net_now() {
 	echo "$EPOCHREALTIME"
 }
 
 # --- pair values -------------------------------------------------------------
 
-qv_net() { echo "192.168.$((77 + $1))"; }
-qv_server_ip() { echo "$(qv_net "$1").2"; }
-qv_router() { echo "$(qv_net "$1").1"; }
-qv_wins1() { echo "$(qv_net "$1").61"; }
-qv_wins2() { echo "$(qv_net "$1").62"; }
+net_subnet() { echo "192.168.$((77 + $1))"; }
+net_server_ip() { echo "$(net_subnet "$1").2"; }
+net_router() { echo "$(net_subnet "$1").1"; }
+net_wins1() { echo "$(net_subnet "$1").61"; }
+net_wins2() { echo "$(net_subnet "$1").62"; }
 # Fixed, so that fixtures repeat; the bytes test zero padding and hex case.
-qv_client_mac() { printf '02:a0:0b:c0:%02x:d1\n' "$1"; }
-qv_client_if() { cat "$QV_RUN/pair.$1.if"; }
+net_client_mac() { printf '02:a0:0b:c0:%02x:d1\n' "$1"; }
+net_client_if() { cat "$QV_RUN/pair.$1.if"; }
 
 # --- processes ------------------------------------------------------------------
 
 # Processes inside the test's namespaces: started by this run, whoever recorded
 # them. Everything in the client host's mount namespace is in its network
 # namespace too.
-qv_ns_pids() {
+net_ns_pids() {
 	local p
 	for p in $(ip netns pids "$QV_SNS" 2>/dev/null) $(ip netns pids "$QV_CNS" 2>/dev/null); do
 		proc_gone "$p" || echo "$p"
@@ -61,7 +61,7 @@ qv_ns_pids() {
 # The live processes of the client host named COMM (its 15-character kernel name): pgrep
 # would count the whole pid namespace, other runs' clients and the zombies its init has not
 # reaped yet among them.
-qv_client_pids_named() { # COMM
+net_client_pids_named() { # COMM
 	local p
 	for p in $(ip netns pids "$QV_CNS" 2>/dev/null); do
 		proc_gone "$p" || [ "$(cat "/proc/$p/comm" 2>/dev/null)" != "$1" ] || echo "$p"
@@ -72,27 +72,27 @@ qv_client_pids_named() { # COMM
 
 # A program the build makes, by its absolute path (the tests run it inside the client
 # host, from another folder); its absence is a broken build.
-qv_built() { # PATH
+net_built() { # PATH
 	need_built "$1"
 	realpath "$1"
 }
 
 # The same, for a program the test also runs as an unprivileged user: a copy anyone can
-# read (tests/lib's readable_copy), as the checkout may be its owner's alone.
-qv_built_for_users() { # PATH
+# read (core.sh's readable_copy), as the checkout may be its owner's alone.
+net_built_for_users() { # PATH
 	need_built "$1"
 	readable_copy "$(realpath "$1")"
 }
 
 # The folder a test keeps its screenshots in, made, by its absolute path.
-qv_artifacts() { # DIR
+net_artifacts() { # DIR
 	mkdir -p "$1"
 	realpath "$1"
 }
 
 # --- set-up and tear-down ----------------------------------------------------
 
-qv_require() {
+net_require() {
 	need_root "network namespaces, mounts"
 	need_tools ip dnsmasq dhclient dhcpcd nsenter unshare runuser python3 timeout
 	ip netns list >/dev/null 2>&1 || skip "ip netns unavailable"
@@ -102,7 +102,7 @@ qv_require() {
 
 # Leftovers of runs that were killed before their trap ran: their owner pid is
 # in the namespace name.
-qv_reap_stale() {
+net_reap_stale() {
 	local ns owner pids
 	for ns in $(ip netns list 2>/dev/null | awk '{print $1}'); do
 		[[ $ns =~ ^qv-([0-9]+)-[0-9a-f]{4}-[sc]$ ]] || continue
@@ -117,26 +117,26 @@ qv_reap_stale() {
 	done
 }
 
-qv_init() {
-	qv_require
-	qv_reap_stale
+net_init() {
+	net_require
+	net_reap_stale
 	QV_ID=qv-$$-$(printf %04x $((RANDOM % 65536)))
 	QV_SNS=$QV_ID-s
 	QV_CNS=$QV_ID-c
 	QV_RUN=$(mktemp -d "/tmp/$QV_ID.XXXXXX")
 	chmod 755 "$QV_RUN"
-	at_exit qv_cleanup
+	at_exit net_cleanup
 
 	ip netns add "$QV_SNS" || skip "cannot create network namespaces"
 	ip netns add "$QV_CNS" || fail "ip netns add $QV_CNS"
 	ip -n "$QV_SNS" link set lo up
 	ip -n "$QV_CNS" link set lo up
 
-	qv_client_host_start
-	qv_write_client_configs
+	net_client_host_start
+	net_write_client_configs
 }
 
-qv_client_host_start() {
+net_client_host_start() {
 	local c=$QV_RUN/client d
 	for d in run var-lib-dhcp var-lib-dhcpcd etc-upper etc-work; do
 		mkdir -p "$c/$d"
@@ -175,7 +175,7 @@ qv_client_host_start() {
 	QV_CONF=/run/qv-conf
 	QV_C_CONF=$c/run/qv-conf
 	mkdir -m 755 "$QV_C_CONF"
-	qv_check_client_resolv
+	net_check_client_resolv
 }
 
 # Before any DHCP client starts: the /etc/resolv.conf the client host's programs see must
@@ -183,10 +183,10 @@ qv_client_host_start() {
 # machine's. It would be the machine's where nsenter lands on the machine's root: setns
 # gives a process the root of the namespace it enters, so from a chroot the client host's
 # / is the machine's, not the caller's.
-qv_check_client_resolv() {
+net_check_client_resolv() {
 	local seen want
 	want="$(stat -c %d:%i /) file overlay $QV_RUN/client/etc-upper"
-	seen=$(in_client sh -s <<-'EOF'
+	seen=$(net_in_client sh -s <<-'EOF'
 		printf '%s ' "$(stat -c %d:%i /)"
 		if [ -f /etc/resolv.conf ] && [ ! -L /etc/resolv.conf ]; then printf 'file '; else printf 'other '; fi
 		# The last mount on /etc or on the file itself is the one seen; " - " starts
@@ -205,7 +205,7 @@ qv_check_client_resolv() {
 		fail "the client host's /etc/resolv.conf is not the test's own file (root, file, /etc mount: '$seen', not '$want'): no DHCP client may start, it would rewrite the machine's. Run the test as root of its own mount namespace (scripts/fresh), not in a chroot."
 }
 
-qv_write_client_configs() {
+net_write_client_configs() {
 	# Debian's request list plus node type (46), which Debian's omits.
 	cat >"$QV_C_CONF/dhclient.conf" <<-'EOF'
 		option rfc3442-classless-static-routes code 121 = array of unsigned integer 8;
@@ -235,7 +235,7 @@ qv_write_client_configs() {
 	EOF
 }
 
-qv_dump_logs() {
+net_dump_logs() {
 	local f
 	for f in "$QV_RUN"/*.log "$QV_RUN"/client/holder.log; do
 		[ -s "$f" ] || continue
@@ -252,15 +252,15 @@ qv_dump_logs() {
 	done
 }
 
-qv_cleanup() {
+net_cleanup() {
 	local rc=${QV_EXIT_STATUS:-0} pids
 	[ -n "${QV_RUN:-}" ] || return
 	if [ "$rc" -ne 0 ] && [ "$rc" -ne "$QV_SKIP_STATUS" ]; then
 		echo "[netns] run failed ($rc); logs of $QV_RUN:" >&2
-		qv_dump_logs >&2
+		net_dump_logs >&2
 	fi
 	proc_stop_tracked
-	pids=$(qv_ns_pids)
+	pids=$(net_ns_pids)
 	if [ -n "$pids" ]; then
 		log "stopping processes left in the test namespaces: $(for p in $pids; do printf '%s(%s) ' "$p" "$(cat "/proc/$p/comm" 2>/dev/null)"; done)"
 		# shellcheck disable=SC2086
@@ -280,61 +280,61 @@ qv_cleanup() {
 # Runs an argument vector in the client host (its network, mount and UTS
 # namespaces). The holder is checked first: a recycled pid must never take a
 # command into someone else's namespaces.
-in_client() {
+net_in_client() {
 	[ "$(readlink "/proc/$QV_HOLDER/ns/mnt" 2>/dev/null)" = "$QV_MNT_ID" ] ||
 		fail "client host is gone"
 	nsenter -t "$QV_HOLDER" -m -n -u --wd=/ -- "$@"
 }
 
 # The same as an unprivileged user (nobody unless named).
-in_client_as() { # USER CMD...
+net_in_client_as() { # USER CMD...
 	local user=$1
 	shift
-	in_client runuser -u "$user" -- "$@"
+	net_in_client runuser -u "$user" -- "$@"
 }
 
 # --- links ---------------------------------------------------------------
 
 # Creates pair N: vsN in the server namespace, the client link (vcN or the given
 # name, which may start with "-") in the client host. Both ends up.
-qv_add_pair() { # N [CLIENT_IF]
+net_add_pair() { # N [CLIENT_IF]
 	local n=$1 cif=${2:-vc$1}
 	ip -n "$QV_SNS" link add "vs$n" type veth peer name "$cif" netns "$QV_CNS" ||
 		fail "cannot create veth pair $n"
-	ip -n "$QV_CNS" link set dev "$cif" address "$(qv_client_mac "$n")"
-	ip -n "$QV_SNS" addr add "$(qv_server_ip "$n")/24" dev "vs$n"
+	ip -n "$QV_CNS" link set dev "$cif" address "$(net_client_mac "$n")"
+	ip -n "$QV_SNS" addr add "$(net_server_ip "$n")/24" dev "vs$n"
 	ip -n "$QV_SNS" link set dev "vs$n" up
 	ip -n "$QV_CNS" link set dev "$cif" up
 	printf '%s\n' "$cif" >"$QV_RUN/pair.$n.if"
 }
 
-qv_ifindex() { # IFACE (in the client host)
+net_ifindex() { # IFACE (in the client host)
 	ip -n "$QV_CNS" -o link show dev "$1" | cut -d: -f1
 }
 
 # First IPv4 address of IFACE in the client host, without prefix length;
 # link-local (169.254/16) addresses do not count.
-qv_client_addr() { # IFACE
+net_client_addr() { # IFACE
 	ip -n "$QV_CNS" -4 -o addr show dev "$1" 2>/dev/null |
 		awk '{split($4, a, "/"); if (a[1] !~ /^169\.254\./) {print a[1]; exit}}'
 }
 
-qv_has_address() { # IFACE [PREFIX]
+net_has_address() { # IFACE [PREFIX]
 	local addr
-	addr=$(qv_client_addr "$1")
+	addr=$(net_client_addr "$1")
 	[ -n "$addr" ] && [[ $addr == "${2:-}"* ]]
 }
-qv_has_no_address() { [ -z "$(qv_client_addr "$1")" ]; } # IFACE
+net_has_no_address() { [ -z "$(net_client_addr "$1")" ]; } # IFACE
 
-wait_for_address() { # IFACE TIMEOUT [PREFIX]
-	poll "$2" qv_has_address "$1" "${3:-}" && return 0
+net_wait_address() { # IFACE TIMEOUT [PREFIX]
+	poll "$2" net_has_address "$1" "${3:-}" && return 0
 	log "no address${3:+ $3*} on $1 after $2 s"
 	return 1
 }
 
-wait_no_address() { # IFACE TIMEOUT
-	poll "$2" qv_has_no_address "$1" && return 0
-	log "$1 still has $(qv_client_addr "$1") after $2 s"
+net_wait_no_address() { # IFACE TIMEOUT
+	poll "$2" net_has_no_address "$1" && return 0
+	log "$1 still has $(net_client_addr "$1") after $2 s"
 	return 1
 }
 
@@ -343,19 +343,19 @@ wait_no_address() { # IFACE TIMEOUT
 # Starts dnsmasq for pair N in the foreground of a background job; extra
 # dnsmasq options may follow. The lease file survives a stop, so a restarted
 # server knows its leases.
-server_start() { # N [DNSMASQ_OPTION...]
+net_server_start() { # N [DNSMASQ_OPTION...]
 	local n=$1 pid net
 	shift
-	net=$(qv_net "$n")
+	net=$(net_subnet "$n")
 	# --pid-file and --dhcp-leasefile: the defaults are in the machine's /run and /var/lib.
 	ip netns exec "$QV_SNS" dnsmasq --keep-in-foreground --conf-file=/dev/null \
 		--port=0 --no-hosts --no-resolv --interface="vs$n" --bind-interfaces \
 		--dhcp-authoritative --no-ping \
 		--dhcp-range="$net.100,$net.150,255.255.255.0,${QV_LEASE_TIME}s" \
-		--dhcp-option=option:router,"$(qv_router "$n")" \
+		--dhcp-option=option:router,"$(net_router "$n")" \
 		--dhcp-option=option:dns-server,"$QV_DNS1,$QV_DNS2" \
 		--dhcp-option=option:domain-name,"$QV_DOMAIN" \
-		--dhcp-option=option:netbios-ns,"$(qv_wins1 "$n"),$(qv_wins2 "$n")" \
+		--dhcp-option=option:netbios-ns,"$(net_wins1 "$n"),$(net_wins2 "$n")" \
 		--dhcp-option=option:netbios-nodetype,"$QV_NODETYPE" \
 		--dhcp-option=option:netbios-scope,"$QV_SCOPE" \
 		--dhcp-leasefile="$QV_RUN/server.$n.leases" \
@@ -371,7 +371,7 @@ server_start() { # N [DNSMASQ_OPTION...]
 }
 
 # Stops the daemon whose pid a start function kept in $QV_RUN/JOB.job; nothing if none.
-qv_job_stop() { # JOB
+net_job_stop() { # JOB
 	local pid
 	pid=$(cat "$QV_RUN/$1.job" 2>/dev/null) || return 0
 	rm -f "$QV_RUN/$1.job"
@@ -380,37 +380,37 @@ qv_job_stop() { # JOB
 	return 0
 }
 
-server_stop() { qv_job_stop "server.$1"; } # N
+net_server_stop() { net_job_stop "server.$1"; } # N
 
 # The log starts over at every start only if the caller removes it.
-server_log() { cat "$QV_RUN/server.$1.log"; }
-server_leases() { cat "$QV_RUN/server.$1.leases"; }
+net_server_log() { cat "$QV_RUN/server.$1.log"; }
+net_server_leases() { cat "$QV_RUN/server.$1.leases"; }
 
 # dnsmasq's lease line for MAC: "EXPIRY MAC IP HOSTNAME CLIENTID".
-server_lease_of() { # N MAC
+net_server_lease_of() { # N MAC
 	awk -v mac="$2" '$2 == mac' "$QV_RUN/server.$1.leases"
 }
 
 # Server N's lease line for client N, where the test cannot go on without one.
-server_lease_required() { # N
+net_server_lease_required() { # N
 	local lease
-	lease=$(server_lease_of "$1" "$(qv_client_mac "$1")")
-	[ -n "$lease" ] || fail "server $1 has no lease for $(qv_client_mac "$1"): $(server_leases "$1")"
+	lease=$(net_server_lease_of "$1" "$(net_client_mac "$1")")
+	[ -n "$lease" ] || fail "server $1 has no lease for $(net_client_mac "$1"): $(net_server_leases "$1")"
 	printf '%s\n' "$lease"
 }
 
-server_wait_log() { # N EXTENDED_REGEX TIMEOUT
+net_server_wait_log() { # N EXTENDED_REGEX TIMEOUT
 	poll "$3" grep -Eq -- "$2" "$QV_RUN/server.$1.log" 2>/dev/null && return 0
 	log "server $1 logged no /$2/ within $3 s"
 	return 1
 }
 
-# Pairs N... (as qv_add_pair makes them), each with its DHCP server running.
-qv_served_pairs() { # N...
+# Pairs N... (as net_add_pair makes them), each with its DHCP server running.
+net_served_pairs() { # N...
 	local n
 	for n in "$@"; do
-		qv_add_pair "$n"
-		server_start "$n"
+		net_add_pair "$n"
+		net_server_start "$n"
 	done
 }
 
@@ -419,15 +419,15 @@ qv_served_pairs() { # N...
 # The client's command returns when the daemon has forked; the daemon writes
 # its pid file a moment later (dhclient after its parent exited). Until then a
 # release finds no daemon to stop.
-qv_live_pid_in() { # PIDFILE: prints the pid when that process runs
+net_live_pid_in() { # PIDFILE: prints the pid when that process runs
 	local pid
 	pid=$(cat "$1" 2>/dev/null) || return 1
 	[ -n "$pid" ] && ! proc_gone "$pid" && echo "$pid"
 }
 
-qv_record_daemon() { # PIDFILE
+net_record_daemon() { # PIDFILE
 	local pid
-	if pid=$(poll 2 qv_live_pid_in "$1"); then
+	if pid=$(poll 2 net_live_pid_in "$1"); then
 		proc_track "$pid"
 	else
 		log "no live daemon in $1 after 2 s"
@@ -438,60 +438,60 @@ qv_record_daemon() { # PIDFILE
 # -1: returns 0 once bound (the daemon stays), 2 when no lease came within
 # the config's timeout. dhclient has no end-of-options marker, so no name
 # beginning with "-".
-dhclient_start() { # IFACE [DHCLIENT_OPTION...]
+net_dhclient_start() { # IFACE [DHCLIENT_OPTION...]
 	local ifc=$1 rc=0
 	shift
-	qv_check_client_resolv
+	net_check_client_resolv
 	[[ $ifc != -* ]] || fail "dhclient cannot be given the interface $ifc"
-	in_client timeout 40 dhclient -1 -v -cf "$QV_CONF/dhclient.conf" \
+	net_in_client timeout 40 dhclient -1 -v -cf "$QV_CONF/dhclient.conf" \
 		-pf "/run/dhclient.$ifc.pid" -lf "/var/lib/dhcp/dhclient.$ifc.leases" \
 		"$@" "$ifc" >>"$QV_RUN/dhclient.$ifc.log" 2>&1 || rc=$?
-	[ $rc -eq 0 ] && qv_record_daemon "$QV_C_RUN/dhclient.$ifc.pid"
+	[ $rc -eq 0 ] && net_record_daemon "$QV_C_RUN/dhclient.$ifc.pid"
 	return $rc
 }
 
 # Runs dhclient with the same paths and the given action (-r release, -x stop).
-dhclient_run() { # IFACE DHCLIENT_OPTION...
+net_dhclient_run() { # IFACE DHCLIENT_OPTION...
 	local ifc=$1
 	shift
-	in_client timeout 40 dhclient -v -cf "$QV_CONF/dhclient.conf" \
+	net_in_client timeout 40 dhclient -v -cf "$QV_CONF/dhclient.conf" \
 		-pf "/run/dhclient.$ifc.pid" -lf "/var/lib/dhcp/dhclient.$ifc.leases" \
 		"$@" "$ifc" >>"$QV_RUN/dhclient.$ifc.log" 2>&1
 }
 
 # Per-interface mode (/run/dhcpcd/IFACE-4.pid), IPv4 only, asking for the
 # NetBIOS options. Returns once bound (the daemon forks) or failed.
-dhcpcd_start() { # IFACE [DHCPCD_OPTION...]
+net_dhcpcd_start() { # IFACE [DHCPCD_OPTION...]
 	local ifc=$1 rc=0
 	shift
-	qv_check_client_resolv
+	net_check_client_resolv
 	# The NetBIOS options (44, 46, 47) are asked for in the configuration file, where a
 	# restarted daemon finds them again.
-	in_client timeout 60 dhcpcd -4 -f "$QV_CONF/dhcpcd.conf" \
+	net_in_client timeout 60 dhcpcd -4 -f "$QV_CONF/dhcpcd.conf" \
 		"$@" -- "$ifc" >>"$QV_RUN/dhcpcd.$ifc.log" 2>&1 || rc=$?
-	[ $rc -eq 0 ] && qv_record_daemon "$QV_C_RUN/dhcpcd/$ifc-4.pid"
+	[ $rc -eq 0 ] && net_record_daemon "$QV_C_RUN/dhcpcd/$ifc-4.pid"
 	return $rc
 }
 
 # dhcpcd command to the running daemon (-k release, -N renew, -U dump lease...).
-dhcpcd_run() { # IFACE DHCPCD_OPTION...
+net_dhcpcd_run() { # IFACE DHCPCD_OPTION...
 	local ifc=$1
 	shift
-	in_client timeout 40 dhcpcd -4 "$@" -- "$ifc"
+	net_in_client timeout 40 dhcpcd -4 "$@" -- "$ifc"
 }
 
 # Pair N's link leased by CLIENT (dhclient or dhcpcd) with the address in place.
-qv_leased() { # CLIENT N
+net_leased() { # CLIENT N
 	local ifc
-	ifc=$(qv_client_if "$2")
-	"$1_start" "$ifc" || fail "$1 got no lease on $ifc"
-	wait_for_address "$ifc" 5 "$(qv_net "$2")." || fail "$ifc has no address"
+	ifc=$(net_client_if "$2")
+	"net_$1_start" "$ifc" || fail "$1 got no lease on $ifc"
+	net_wait_address "$ifc" 5 "$(net_subnet "$2")." || fail "$ifc has no address"
 }
 
 # dhcpcd as one manager of every link (its service unit's shape), with a lease on each
 # of the links N... before it returns. With --only, its configuration allows those links
 # alone (allowinterfaces), so that other clients keep theirs.
-qv_dhcpcd_manager() { # [--only] N...
+net_dhcpcd_manager() { # [--only] N...
 	local n conf=dhcpcd.conf
 	if [ "${1:-}" = --only ]; then
 		shift
@@ -501,21 +501,22 @@ qv_dhcpcd_manager() { # [--only] N...
 			echo "allowinterfaces$(printf ' vc%s' "$@")"
 		} >"$QV_C_CONF/$conf"
 	fi
-	qv_check_client_resolv
+	net_check_client_resolv
 	# --nodev: udev does not see links in the test's namespaces, and a manager waits for it.
-	in_client timeout 60 dhcpcd -4 -b --nodev -f "$QV_CONF/$conf" \
+	net_in_client timeout 60 dhcpcd -4 -b --nodev -f "$QV_CONF/$conf" \
 		>>"$QV_RUN/dhcpcd.manager.log" 2>&1 || fail "dhcpcd manager did not start"
-	qv_record_daemon "$QV_C_RUN/dhcpcd/pid"
+	net_record_daemon "$QV_C_RUN/dhcpcd/pid"
 	for n in "$@"; do
-		wait_for_address "vc$n" 20 "$(qv_net "$n")." || fail "manager got no lease on vc$n"
+		net_wait_address "vc$n" 20 "$(net_subnet "$n")." || fail "manager got no lease on vc$n"
 	done
 }
 
 # --- X display -------------------------------------------------------------
 
-# The test's X display (tests/lib's, outside the namespaces: the client host reaches it
+# The test's X display (x.sh's, outside the namespaces: the client host reaches it
 # through its socket in /tmp/.X11-unix) with a window manager. QV_DISPLAY names it.
-qv_desktop_start() {
+net_desktop_start() {
+	# shellcheck disable=SC2119 # no session bus (--bus): the client host's programs need none
 	x_start
 	QV_DISPLAY=$DISPLAY
 }
@@ -523,7 +524,7 @@ qv_desktop_start() {
 # Starts the dialog (PROGRAM) in the client host on that display and waits for its
 # window: QV_DIALOG_PID and QV_DIALOG_WIN say which. Settings go to the run's folder. As
 # another user, the program runs from a copy that user can read.
-qv_dialog_start() { # [--as USER] PROGRAM
+net_dialog_start() { # [--as USER] PROGRAM
 	local as=()
 	local program
 	if [ "$1" = --as ]; then
@@ -533,7 +534,7 @@ qv_dialog_start() { # [--as USER] PROGRAM
 	else
 		program=$1
 	fi
-	in_client_gui "${as[@]}" env HOME=/nonexistent XDG_CONFIG_HOME="$QV_RUN/config" TZ=UTC \
+	net_in_client_gui "${as[@]}" env HOME=/nonexistent XDG_CONFIG_HOME="$QV_RUN/config" TZ=UTC \
 		"$program" >"$QV_RUN/quorvel.log" 2>&1 &
 	QV_DIALOG_PID=$!
 	proc_track "$QV_DIALOG_PID"
@@ -545,21 +546,21 @@ qv_dialog_start() { # [--as USER] PROGRAM
 
 # Runs a program of the X display QV_DISPLAY in the client host, as root or, with
 # --as USER, as that user.
-in_client_gui() { # [--as USER] CMD...
+net_in_client_gui() { # [--as USER] CMD...
 	local as=()
 	if [ "${1:-}" = --as ]; then
 		as=(runuser -u "$2" --)
 		shift 2
 	fi
-	in_client "${as[@]}" env DISPLAY="$QV_DISPLAY" QT_QPA_PLATFORM=xcb "$@"
+	net_in_client "${as[@]}" env DISPLAY="$QV_DISPLAY" QT_QPA_PLATFORM=xcb "$@"
 }
 
 # Clicks Release in dialog WIN and checks its effect on pair N: within TIMEOUT seconds the
 # link vcN has no address, and its server heard the client's RELEASE. WHO, when given,
 # names the user the click came from in the failure.
-dialog_release() { # WIN N TIMEOUT [WHO]
+net_dialog_release() { # WIN N TIMEOUT [WHO]
 	local by=${4:+ as $4}
 	click_control "$1" IDD_QUORVEL_DIALOG IDC_RELEASE
-	wait_no_address "vc$2" "$3" || fail "Release$by left the address on vc$2"
-	server_wait_log "$2" 'DHCPRELEASE' 5 || fail "the server heard no RELEASE for vc$2"
+	net_wait_no_address "vc$2" "$3" || fail "Release$by left the address on vc$2"
+	net_server_wait_log "$2" 'DHCPRELEASE' 5 || fail "the server heard no RELEASE for vc$2"
 }
