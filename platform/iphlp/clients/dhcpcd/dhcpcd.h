@@ -48,10 +48,15 @@ private:
     // The manager ended by its signal, and its socket gone with it.
     DWORD StopManager(const std::shared_ptr<const CProcessHandle>& manager,
                       const std::string& socket);
+    // A manager's start command and the released links it keeps off.
+    struct SManagerStart
+    {
+        std::vector<std::string> Command;
+        std::vector<std::string> Denied; // names; none: the command as it was given
+    };
     // command (a manager's start) off every link released through dhcpcd but the one with
     // index except.
-    std::vector<std::string> ManagerCommand(const std::vector<std::string>& command,
-                                            int except) const;
+    SManagerStart ManagerCommand(const std::vector<std::string>& command, int except) const;
     // Under systemd, the service whose main process the manager is starts it off the links
     // released in it from now on, whoever restarts it; with none released, as it would.
     void KeepReleasedOffOnRestart(const SDhcpcdDaemon& daemon,

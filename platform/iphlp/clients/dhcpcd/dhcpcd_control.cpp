@@ -217,16 +217,21 @@ DWORD CDhcpcd::RenewRunning(const SDhcpLink& link, SDhcpcdDaemon daemon)
     return NO_ERROR;
 }
 
-std::vector<std::string> CDhcpcd::ManagerCommand(const std::vector<std::string>& command,
-                                                 int except) const
+CDhcpcd::SManagerStart CDhcpcd::ManagerCommand(const std::vector<std::string>& command,
+                                               int except) const
 {
-    std::vector<std::string> denied;
+    SManagerStart start{command, {}};
     for (const SReleasedLink& released : m_released.All())
-        if (released.Client == Name() && released.Index != except)
-            denied.push_back(released.Name);
-    std::vector<std::string> start = command;
-    for (std::string& argument : DhcpcdDenyArguments(denied))
-        start.push_back(std::move(argument));
+    {
+        if (released.Client != Name() || released.Index == except)
+            continue;
+        // A name dhcpcd cannot be told to deny is not kept off.
+        const std::vector<std::string> deny = DhcpcdDenyArguments({released.Name});
+        if (deny.empty())
+            continue;
+        start.Command.insert(start.Command.end(), deny.begin(), deny.end());
+        start.Denied.push_back(released.Name);
+    }
     return start;
 }
 
@@ -239,9 +244,9 @@ void CDhcpcd::KeepReleasedOffOnRestart(const SDhcpcdDaemon& daemon,
         return;
     // The link's own change is done: a drop-in that could not be written leaves the service
     // as it was, and the next change tries again.
-    const std::vector<std::string> start = ManagerCommand(command, 0);
+    const SManagerStart start = ManagerCommand(command, 0);
     (void)SetServiceCommand(m_access, origin.Service,
-                            start.size() > command.size() ? start : std::vector<std::string>{});
+                            start.Denied.empty() ? std::vector<std::string>{} : start.Command);
 }
 
 DWORD CDhcpcd::RestartManager(SDhcpcdDaemon& daemon, const std::vector<std::string>& command,
@@ -249,7 +254,7 @@ DWORD CDhcpcd::RestartManager(SDhcpcdDaemon& daemon, const std::vector<std::stri
 {
     if (const DWORD error = ErrorOfFiles(m_files, command))
         return error;
-    const std::vector<std::string> start = ManagerCommand(command, link.Index);
+    const SManagerStart start = ManagerCommand(command, link.Index);
 
     // The manager running now: one the layer started since the snapshot was taken has a pid
     // of its own. A new manager that still finds the old one's socket hands it its command
@@ -265,14 +270,14 @@ DWORD CDhcpcd::RestartManager(SDhcpcdDaemon& daemon, const std::vector<std::stri
         // The service stops its manager and starts the new one in one job, so that whatever
         // becomes of this process the link is not left without one; from now on the service
         // starts the manager off the links still released.
-        if (const DWORD error = SetServiceCommand(
-                m_access, origin.Service,
-                start.size() > command.size() ? start : std::vector<std::string>{}))
+        if (const DWORD error = SetServiceCommand(m_access, origin.Service,
+                                                  start.Denied.empty() ? std::vector<std::string>{}
+                                                                       : start.Command))
             return error;
     }
     else if (const DWORD error = StopManager(manager, socket))
         return error;
-    if (const DWORD error = StartDaemon(m_access, origin, start, "dhcpcd", COMMAND_LIMIT))
+    if (const DWORD error = StartDaemon(m_access, origin, start.Command, "dhcpcd", COMMAND_LIMIT))
         return error;
     if (!WaitUntil([&] { return ModifiedNanoseconds(socket).has_value(); }, COMMAND_LIMIT))
         return ERROR_TIMEOUT;
