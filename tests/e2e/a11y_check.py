@@ -6,37 +6,18 @@ check box with its state. usage: a11y_check.py APP_NAME IP_ROUTING(0|1)"""
 import socket
 import subprocess
 import sys
-import time
 
 from gi.repository import GLib
 
 import pyatspi
+
+from atspi_tree import find_app, walk
 
 FIELDS = ["Host Name", "DNS Servers", "Node Type", "NetBIOS Scope Id", "Physical Address",
           "IP Address", "Subnet Mask", "Default Gateway", "Type", "DHCP Server",
           "Primary WINS Server", "Secondary WINS Server", "Lease Obtained", "Lease Expires"]
 CHECKS = ["IP Routing Enabled", "NetBIOS Resolution Uses DNS", "WINS Proxy Enabled"]
 BUTTONS = ["...", "确定", "释放[s]", "刷新[n]", "全部释放[a]", "全部刷新[w]"]
-
-
-def walk(acc, out):
-    out.append(acc)
-    for i in range(acc.childCount):
-        child = acc.getChildAtIndex(i)
-        if child is not None:
-            walk(child, out)
-    return out
-
-
-def find_app(name):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for _ in range(100):
-        for i in range(desktop.childCount):
-            app = desktop.getChildAtIndex(i)
-            if app is not None and app.name == name and app.childCount > 0:
-                return app
-        time.sleep(0.1)
-    sys.exit("the application never appeared on the accessibility bus")
 
 
 def text_of(node):
@@ -111,7 +92,7 @@ def check_announcements(labels):
 
 def main():
     app_name, routing = sys.argv[1], sys.argv[2] == "1"
-    nodes = walk(find_app(app_name), [])
+    nodes = walk(find_app(app_name, 10), [])
     # By the role itself: its name is a display text that differs between AT-SPI releases
     # ("push button" on Debian 12, "button" on Debian 13).
     by_role = {}

@@ -10,10 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../lib/testlib.sh"
 app=$(realpath "$1")
 need_built "$app"
-launcher=/usr/libexec/at-spi-bus-launcher
-[ -x "$launcher" ] || fail "$launcher is not installed (at-spi2-core; scripts/deps.sh test installs it)"
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
-	fail "python3-pyatspi is not installed (scripts/deps.sh test installs it)"
+need_atspi
 
 if [ "${QV_A11Y_HOST:-}" != private ]; then
 	need_root "a network and mount namespace of the test's own"
@@ -46,12 +43,12 @@ printf 'nameserver %s\n' 198.51.100.53 198.51.100.54 203.0.113.53 >/etc/resolv.c
 chmod 644 /etc/resolv.conf
 
 # The accessibility bus is found through the session bus: both the test's own.
-x_start --bus
-start_bg "$QV_TMP/at-spi.log" "$launcher" --launch-immediately
+atspi_start
 start_bg "$QV_TMP/app.log" env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_CONFIG_HOME="$QV_TMP" "$app"
 win=$(wait_window "IP Configuration" 15) || fail "the dialog did not appear: $(cat "$QV_TMP/app.log")"
 # The checker's keys go to the window with the focus. Under load openbox has been seen not
 # yet to announce activation when the dialog came up; the focus alone is what the keys need.
 xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
-/usr/bin/python3 "$here/a11y_check.py" "$(basename "$app")" "$(cat /proc/sys/net/ipv4/ip_forward)" ||
+# -B: run as root, the checker leaves no cache of atspi_tree.py in the checkout.
+/usr/bin/python3 -B "$here/a11y_check.py" "$(basename "$app")" "$(cat /proc/sys/net/ipv4/ip_forward)" ||
 	fail "the dialog as a screen reader hears it (above)"

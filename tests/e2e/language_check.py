@@ -11,25 +11,7 @@ import time
 
 import pyatspi
 
-
-def walk(acc, out):
-    out.append(acc)
-    for i in range(acc.childCount):
-        child = acc.getChildAtIndex(i)
-        if child is not None:
-            walk(child, out)
-    return out
-
-
-def find_app(name):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for _ in range(150):
-        for i in range(desktop.childCount):
-            app = desktop.getChildAtIndex(i)
-            if app is not None and app.name == name and app.childCount > 0:
-                return app
-        time.sleep(0.1)
-    sys.exit("the application never appeared on the accessibility bus")
+from atspi_tree import find_app, walk
 
 
 def showing(node):
@@ -100,7 +82,7 @@ def read(path):
 def main():
     app_name, expected, shot, store = (sys.argv[1], json.loads(sys.argv[2]), sys.argv[3],
                                        sys.argv[4])
-    app = find_app(app_name)
+    app = find_app(app_name, 15)
     failures = []
 
     # At start the host has no adapter: the system's reason, in the language's words.

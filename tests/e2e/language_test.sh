@@ -15,10 +15,7 @@ source "$here/../lib/testlib.sh"
 app=$(realpath "$1")
 artifacts=$2
 need_built "$app"
-launcher=/usr/libexec/at-spi-bus-launcher
-[ -x "$launcher" ] || fail "$launcher is not installed (at-spi2-core; scripts/deps.sh test installs it)"
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
-	fail "python3-pyatspi is not installed (scripts/deps.sh test installs it)"
+need_atspi
 
 if [ "${QV_LANGUAGE_HOST:-}" != private ]; then
 	need_root "a network namespace with loopback alone"
@@ -36,8 +33,7 @@ for l in en_US de_DE de_AT zh_TW zh_CN pt_BR; do
 		[ -f "$locales/$l.UTF-8/LC_CTYPE" ] || fail "cannot build the locale $l: $(cat "$QV_TMP/localedef.log")"
 done
 
-x_start --bus
-start_bg "$QV_TMP/at-spi.log" "$launcher" --launch-immediately
+atspi_start
 
 # What each language shows: the program's own resources, and the English and German modules.
 declare -A shows
@@ -89,7 +85,8 @@ for c in "${cases[@]}"; do
 	start_bg "$QV_TMP/app.log" env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG $environment \
 		LOCPATH="$locales" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_CONFIG_HOME="$config" "$app"
 	pid=$BG_PID
-	/usr/bin/python3 "$here/language_check.py" "$(basename "$app")" "$expected" "$prefix" \
+	# -B: run as root, the checker leaves no cache of atspi_tree.py in the checkout.
+	/usr/bin/python3 -B "$here/language_check.py" "$(basename "$app")" "$expected" "$prefix" \
 		"$config/Omrik/$(basename "$app").conf" ||
 		fail "$name (above); the program said: $(cat "$QV_TMP/app.log")"
 	proc_stop "$pid"

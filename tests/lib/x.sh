@@ -133,3 +133,24 @@ click_control() { # WIN DIALOG ID
 	# shellcheck disable=SC2086 # x y
 	xdotool mousemove --window "$1" $at click 1
 }
+
+# --- the accessibility bus, as a screen reader reads it -------------------------------------
+
+QV_ATSPI_LAUNCHER=/usr/libexec/at-spi-bus-launcher
+
+# Fails unless the accessibility bus's launcher and the Python binding the checkers read the
+# bus with are installed. Called before a test asks for root, so that a machine without them
+# says what is missing rather than that root is needed.
+need_atspi() {
+	[ -x "$QV_ATSPI_LAUNCHER" ] ||
+		fail "$QV_ATSPI_LAUNCHER is not installed (at-spi2-core; scripts/deps.sh test installs it)"
+	/usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
+		fail "python3-pyatspi is not installed (scripts/deps.sh test installs it)"
+}
+
+# Xvfb and openbox with a session bus of the test's own, and the accessibility bus, which the
+# programs started after it find through that session bus.
+atspi_start() {
+	x_start --bus
+	start_bg "$QV_TMP/at-spi.log" "$QV_ATSPI_LAUNCHER" --launch-immediately
+}

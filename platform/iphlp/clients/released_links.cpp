@@ -5,8 +5,6 @@
 #include "system/unique_fd.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,12 +21,6 @@ namespace
 std::string EntryName(int index)
 {
     return std::to_string(index);
-}
-
-bool Trusted(const struct stat& st)
-{
-    return S_ISREG(st.st_mode) && IsOwnedAndClosed(st) &&
-           static_cast<std::size_t>(st.st_size) <= RELEASED_ENTRY_LIMIT;
 }
 
 } // namespace
@@ -85,15 +77,11 @@ std::optional<SReleasedLink> CReleasedLinks::ReadEntry(int index) const
     const CUniqueFd folder = OpenEntries(false);
     if (!folder.Valid())
         return std::nullopt;
-    const CUniqueFd fd(::openat(folder.Get(), EntryName(index).c_str(),
-                                O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    struct stat st{};
-    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !Trusted(st))
+    const std::optional<std::string> text =
+        ReadAt(folder.Get(), EntryName(index), RELEASED_ENTRY_LIMIT);
+    if (!text)
         return std::nullopt;
-    std::string text(static_cast<std::size_t>(st.st_size), '\0');
-    if (::read(fd.Get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-        return std::nullopt;
-    return Decode(index, text);
+    return Decode(index, *text);
 }
 
 void CReleasedLinks::Remember(const SReleasedLink& link)

@@ -4,7 +4,6 @@
 #include "system/systemd_runs.h"
 #include "system/text.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,20 +48,6 @@ bool IsServiceName(std::string_view service)
 {
     return service.size() > 8 && service.ends_with(".service") && service.front() != '.' &&
            service.find('/') == service.npos && service.find('\0') == service.npos;
-}
-
-std::optional<std::string> ReadSmallFile(int folder, std::string_view name)
-{
-    const CUniqueFd fd(
-        ::openat(folder, std::string(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd.Valid())
-        return std::nullopt;
-    std::string text(4096, '\0');
-    const ssize_t size = ::read(fd.Get(), text.data(), text.size());
-    if (size < 0)
-        return std::nullopt;
-    text.resize(static_cast<std::size_t>(size));
-    return text;
 }
 
 } // namespace
@@ -113,7 +98,8 @@ DWORD SetServiceCommand(const CSystemAccess& access, const std::string& service,
     const CUniqueFd folder = OpenOwnedFolder(access.Files(), dropIns, true);
     if (!folder.Valid())
         return ERROR_ACCESS_DENIED;
-    if (ReadSmallFile(folder.Get(), name) == text)
+    // A longer file is not this text either.
+    if (ReadAt(folder.Get(), name, text->size()) == text)
         return NO_ERROR;
     if (!ReplaceFileAt(folder.Get(), name, *text))
         return ERROR_GEN_FAILURE;

@@ -6,6 +6,7 @@
 #include "clients/local_dhcp_client.h"
 #include "clients/dhcpcd/dhcpcd_commands.h"
 #include "system/process_table.h"
+#include "system/service_manager.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -43,18 +44,25 @@ private:
     // A manager takes one command on its control socket in its life (dhcpcd 9.4): the one
     // that no longer listens is stopped and started again, as its service would start it,
     // off every link the layer released but the one asked for; daemon is then the new one.
-    DWORD RestartManager(SDhcpcdDaemon& daemon, const std::vector<std::string>& command,
-                         const SDhcpLink& link);
+    // Whose the stopped manager was: a service's runs the new one as its main process too.
+    CResult<SDaemonOrigin> RestartManager(SDhcpcdDaemon& daemon,
+                                          const std::vector<std::string>& command,
+                                          const SDhcpLink& link);
     // The manager ended by its signal, and its socket gone with it.
     DWORD StopManager(const std::shared_ptr<const CProcessHandle>& manager,
                       const std::string& socket);
+    // A manager's start command and the released links it keeps off.
+    struct SManagerStart
+    {
+        std::vector<std::string> Command;
+        std::vector<std::string> Denied; // names; none: the command as it was given
+    };
     // command (a manager's start) off every link released through dhcpcd but the one with
     // index except.
-    std::vector<std::string> ManagerCommand(const std::vector<std::string>& command,
-                                            int except) const;
-    // Under systemd, the service whose main process the manager is starts it off the links
-    // released in it from now on, whoever restarts it; with none released, as it would.
-    void KeepReleasedOffOnRestart(const SDhcpcdDaemon& daemon,
+    SManagerStart ManagerCommand(const std::vector<std::string>& command, int except) const;
+    // Under systemd, the service whose main process the manager is (origin) starts it off the
+    // links released in it from now on, whoever restarts it; with none released, as it would.
+    void KeepReleasedOffOnRestart(const SDaemonOrigin& origin,
                                   const std::vector<std::string>& command);
     // The lease as the daemon tells any user, for when its file is not readable.
     std::optional<SDhcpLease> LeaseFromDaemon(const SDhcpLink& link, std::int64_t written) const;

@@ -110,14 +110,15 @@ DWORD CDhcpcd::Release(const SDhcpLink& link)
         return error;
     if (WaitUntil(gone, MANAGER_ANSWER_LIMIT))
     {
-        KeepReleasedOffOnRestart(*daemon, restart);
+        KeepReleasedOffOnRestart(DaemonOrigin(m_access, daemon->Process.get()), restart);
         return NO_ERROR;
     }
     // The manager dropped the command: a new one takes the link up from its lease, then
     // gives it back.
     const SFileBefore before = FileBefore(leaseFile);
-    if (const DWORD error = RestartManager(*daemon, restart, link))
-        return error;
+    const CResult<SDaemonOrigin> restarted = RestartManager(*daemon, restart, link);
+    if (!restarted.Ok())
+        return restarted.Error();
     if (!WaitUntil([&] { return WrittenSince(leaseFile, before); }, RENEW_LIMIT))
         return ERROR_TIMEOUT;
     if (const DWORD error =
@@ -125,7 +126,13 @@ DWORD CDhcpcd::Release(const SDhcpLink& link)
         return error;
     if (!WaitUntil(gone, COMMAND_LIMIT))
         return ERROR_TIMEOUT;
-    KeepReleasedOffOnRestart(*daemon, restart);
+    // A service's manager is its service's again; one the layer started on its own under
+    // systemd is a new process in a service of its own, asked about now.
+    const SDaemonOrigin& stopped = restarted.Value();
+    KeepReleasedOffOnRestart(stopped.Systemd && stopped.Service.empty()
+                                 ? DaemonOrigin(m_access, daemon->Process.get())
+                                 : stopped,
+                             restart);
     return NO_ERROR;
 }
 
@@ -156,11 +163,13 @@ DWORD CDhcpcd::RenewRunning(const SDhcpLink& link, SDhcpcdDaemon daemon)
             WaitUntil([&] { return WrittenSince(leaseFile, before); }, MANAGER_ANSWER_LIMIT))
         {
             m_released.Forget(link.Index);
-            KeepReleasedOffOnRestart(daemon, released->Resume);
+            KeepReleasedOffOnRestart(DaemonOrigin(m_access, daemon.Process.get()),
+                                     released->Resume);
             return NO_ERROR;
         }
-        if (const DWORD error = RestartManager(daemon, released->Resume, link))
-            return error;
+        if (const CResult<SDaemonOrigin> restarted = RestartManager(daemon, released->Resume, link);
+            !restarted.Ok())
+            return restarted.Error();
     }
     else
     {
@@ -217,39 +226,44 @@ DWORD CDhcpcd::RenewRunning(const SDhcpLink& link, SDhcpcdDaemon daemon)
     return NO_ERROR;
 }
 
-std::vector<std::string> CDhcpcd::ManagerCommand(const std::vector<std::string>& command,
-                                                 int except) const
+CDhcpcd::SManagerStart CDhcpcd::ManagerCommand(const std::vector<std::string>& command,
+                                               int except) const
 {
-    std::vector<std::string> denied;
+    SManagerStart start{command, {}};
     for (const SReleasedLink& released : m_released.All())
-        if (released.Client == Name() && released.Index != except)
-            denied.push_back(released.Name);
-    std::vector<std::string> start = command;
-    for (std::string& argument : DhcpcdDenyArguments(denied))
-        start.push_back(std::move(argument));
+    {
+        if (released.Client != Name() || released.Index == except)
+            continue;
+        // A name dhcpcd cannot be told to deny is not kept off.
+        const std::vector<std::string> deny = DhcpcdDenyArguments({released.Name});
+        if (deny.empty())
+            continue;
+        start.Command.insert(start.Command.end(), deny.begin(), deny.end());
+        start.Denied.push_back(released.Name);
+    }
     return start;
 }
 
-void CDhcpcd::KeepReleasedOffOnRestart(const SDhcpcdDaemon& daemon,
+void CDhcpcd::KeepReleasedOffOnRestart(const SDaemonOrigin& origin,
                                        const std::vector<std::string>& command)
 {
-    const SDaemonOrigin origin = DaemonOrigin(m_access, daemon.Process.get());
     if (origin.Service.empty() || command.empty() || !IsDhcpcdManagerStart(command) ||
         ErrorOfFiles(m_files, command))
         return;
     // The link's own change is done: a drop-in that could not be written leaves the service
     // as it was, and the next change tries again.
-    const std::vector<std::string> start = ManagerCommand(command, 0);
+    const SManagerStart start = ManagerCommand(command, 0);
     (void)SetServiceCommand(m_access, origin.Service,
-                            start.size() > command.size() ? start : std::vector<std::string>{});
+                            start.Denied.empty() ? std::vector<std::string>{} : start.Command);
 }
 
-DWORD CDhcpcd::RestartManager(SDhcpcdDaemon& daemon, const std::vector<std::string>& command,
-                              const SDhcpLink& link)
+CResult<SDaemonOrigin> CDhcpcd::RestartManager(SDhcpcdDaemon& daemon,
+                                               const std::vector<std::string>& command,
+                                               const SDhcpLink& link)
 {
     if (const DWORD error = ErrorOfFiles(m_files, command))
-        return error;
-    const std::vector<std::string> start = ManagerCommand(command, link.Index);
+        return SFailure{error};
+    const SManagerStart start = ManagerCommand(command, link.Index);
 
     // The manager running now: one the layer started since the snapshot was taken has a pid
     // of its own. A new manager that still finds the old one's socket hands it its command
@@ -265,22 +279,22 @@ DWORD CDhcpcd::RestartManager(SDhcpcdDaemon& daemon, const std::vector<std::stri
         // The service stops its manager and starts the new one in one job, so that whatever
         // becomes of this process the link is not left without one; from now on the service
         // starts the manager off the links still released.
-        if (const DWORD error = SetServiceCommand(
-                m_access, origin.Service,
-                start.size() > command.size() ? start : std::vector<std::string>{}))
-            return error;
+        if (const DWORD error = SetServiceCommand(m_access, origin.Service,
+                                                  start.Denied.empty() ? std::vector<std::string>{}
+                                                                       : start.Command))
+            return SFailure{error};
     }
     else if (const DWORD error = StopManager(manager, socket))
-        return error;
-    if (const DWORD error = StartDaemon(m_access, origin, start, "dhcpcd", COMMAND_LIMIT))
-        return error;
+        return SFailure{error};
+    if (const DWORD error = StartDaemon(m_access, origin, start.Command, "dhcpcd", COMMAND_LIMIT))
+        return SFailure{error};
     if (!WaitUntil([&] { return ModifiedNanoseconds(socket).has_value(); }, COMMAND_LIMIT))
-        return ERROR_TIMEOUT;
+        return SFailure{ERROR_TIMEOUT};
     // What is asked of the manager from now on is asked of the new one.
     const auto started = m_processes.PidFromFile(DHCPCD_MANAGER_PID_FILE);
     daemon.Pid = started.value_or(0);
     daemon.Process = started ? m_processes.Hold(*started) : nullptr;
-    return NO_ERROR;
+    return origin;
 }
 
 DWORD CDhcpcd::StopManager(const std::shared_ptr<const CProcessHandle>& manager,

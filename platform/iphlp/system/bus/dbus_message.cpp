@@ -186,6 +186,19 @@ CResult<CBusValue> ReadBasic(sd_bus_message* message, char type)
     }
 }
 
+// Enters the next value, a container of this kind and contents, reads every value in it and
+// leaves it: a variant's one, a struct's fields, an array's items, a dictionary entry's key
+// and value.
+CResult<CBusValues> ReadContainer(sd_bus_message* message, char kind, const char* contents)
+{
+    if (sd_bus_message_enter_container(message, kind, contents) <= 0)
+        return SFailure{ERROR_GEN_FAILURE};
+    CBusValues values = TRY(ReadBusValues(message));
+    if (sd_bus_message_exit_container(message) < 0)
+        return SFailure{ERROR_GEN_FAILURE};
+    return values;
+}
+
 } // namespace
 
 CResult<CBusValue> ReadBusValue(sd_bus_message* message)
@@ -198,30 +211,13 @@ CResult<CBusValue> ReadBusValue(sd_bus_message* message)
     {
     case SD_BUS_TYPE_VARIANT:
     {
-        CBusValue content;
-        const DWORD error = EachBusElement(message, 'v', contents,
-                                           [&]() -> DWORD
-                                           {
-                                               content = TRY(ReadBusValue(message));
-                                               return NO_ERROR;
-                                           });
-        if (error != NO_ERROR)
-            return SFailure{error};
-        return content;
+        CBusValues content = TRY(ReadContainer(message, 'v', contents));
+        if (content.size() != 1)
+            return SFailure{ERROR_GEN_FAILURE};
+        return std::move(content.front());
     }
     case SD_BUS_TYPE_STRUCT:
-    {
-        std::vector<CBusValue> fields;
-        const DWORD error = EachBusElement(message, 'r', contents,
-                                           [&]() -> DWORD
-                                           {
-                                               fields.push_back(TRY(ReadBusValue(message)));
-                                               return NO_ERROR;
-                                           });
-        if (error != NO_ERROR)
-            return SFailure{error};
-        return CBusValue::Struct(std::move(fields));
-    }
+        return CBusValue::Struct(TRY(ReadContainer(message, 'r', contents)));
     case SD_BUS_TYPE_ARRAY:
     {
         const std::string element = contents ? contents : "";
@@ -229,32 +225,21 @@ CResult<CBusValue> ReadBusValue(sd_bus_message* message)
         {
             const std::string entry = element.substr(1, element.size() - 2);
             std::map<std::string, CBusValue> entries;
-            const DWORD error = EachBusElement(
-                message, 'a', contents,
-                [&]() -> DWORD
-                {
-                    return EachBusElement(message, 'e', entry.c_str(),
-                                          [&]() -> DWORD
-                                          {
-                                              const CBusValue key = TRY(ReadBusValue(message));
-                                              entries[KeyText(key)] = TRY(ReadBusValue(message));
-                                              return NO_ERROR;
-                                          });
-                });
+            const DWORD error = EachBusElement(message, 'a', contents,
+                                               [&]() -> DWORD
+                                               {
+                                                   CBusValues pair = TRY(
+                                                       ReadContainer(message, 'e', entry.c_str()));
+                                                   if (pair.size() != 2)
+                                                       return ERROR_GEN_FAILURE;
+                                                   entries[KeyText(pair[0])] = std::move(pair[1]);
+                                                   return NO_ERROR;
+                                               });
             if (error != NO_ERROR)
                 return SFailure{error};
             return CBusValue::Dict(entry.substr(0, 1), entry.substr(1), std::move(entries));
         }
-        std::vector<CBusValue> items;
-        const DWORD error = EachBusElement(message, 'a', contents,
-                                           [&]() -> DWORD
-                                           {
-                                               items.push_back(TRY(ReadBusValue(message)));
-                                               return NO_ERROR;
-                                           });
-        if (error != NO_ERROR)
-            return SFailure{error};
-        return CBusValue::Array(element, std::move(items));
+        return CBusValue::Array(element, TRY(ReadContainer(message, 'a', contents)));
     }
     default:
         return ReadBasic(message, type);

@@ -66,3 +66,17 @@ bool ReplaceFileAt(int folder, const std::string& name, std::string_view text)
     ::unlinkat(folder, temporary.c_str(), 0);
     return false;
 }
+
+std::optional<std::string> ReadAt(int folder, const std::string& name, std::size_t limit)
+{
+    const CUniqueFd fd(
+        ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st{};
+    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !IsOwnedAndClosed(st) || static_cast<std::size_t>(st.st_size) > limit)
+        return std::nullopt;
+    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    if (::read(fd.Get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        return std::nullopt;
+    return text;
+}

@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,3 +25,8 @@ CUniqueFd OpenOwnedFolder(const CSystemFiles& files, std::string_view absolute, 
 // name in folder holds text (mode 0644), written under a temporary name and renamed over it,
 // so that a reader sees the old file or the new one whole. False when it could not be.
 bool ReplaceFileAt(int folder, const std::string& name, std::string_view text);
+
+// name in folder read whole: only a regular file of at most limit bytes that is owned and
+// closed (IsOwnedAndClosed), opened without following a link or blocking; nullopt for
+// anything else.
+std::optional<std::string> ReadAt(int folder, const std::string& name, std::size_t limit);
