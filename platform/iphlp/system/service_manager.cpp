@@ -6,7 +6,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <ctime>
 #include <optional>
 
 namespace
@@ -129,7 +128,7 @@ CBusValue Property(std::string name, CBusValue value)
 }
 
 DWORD StartTransient(CSystemBus& bus, const std::vector<std::string>& command,
-                     std::string_view name, Milliseconds limit)
+                     std::string_view name, std::int64_t now, Milliseconds limit)
 {
     const int version = ManagerVersion(bus);
     // The client goes to the background once started: its forked daemon is the service's
@@ -146,7 +145,7 @@ DWORD StartTransient(CSystemBus& bus, const std::vector<std::string>& command,
                 });
     // One name per start: the service of a daemon that just ended may not be collected yet.
     const std::string unit =
-        ServiceName(std::string(name) + "-" + std::to_string(std::time(nullptr))) + ".service";
+        ServiceName(std::string(name) + "-" + std::to_string(now)) + ".service";
     const SBusCall call =
         ManagerCall("StartTransientUnit", {CBusValue::String(unit), CBusValue::String("replace"),
                                            properties, CBusValue::Array("(sa(sv))", {})});
@@ -222,5 +221,5 @@ DWORD StartDaemon(const CSystemAccess& access, const SDaemonOrigin& origin,
         return ErrorOfRun(access.Programs().Run(command, limit));
     if (!origin.Service.empty())
         return RestartService(access.Bus(), origin.Service, limit);
-    return StartTransient(access.Bus(), command, name, limit);
+    return StartTransient(access.Bus(), command, name, access.Clock().Now(), limit);
 }
