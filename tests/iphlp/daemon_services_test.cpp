@@ -7,6 +7,8 @@
 #include "clients/dhcpcd/dhcpcd.h"
 #include "system/service_manager.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -198,9 +200,10 @@ TEST(DaemonServices, AReleasedDaemonComesBackAsATransientService)
         ASSERT_EQ(systemd.Starts.size(), 1u) << c.Name;
         const SBusCall& call = systemd.Starts.front();
         EXPECT_EQ(call.Member, "StartTransientUnit") << c.Name;
-        EXPECT_EQ(call.Arguments.at(0).Text(),
-                  "dhcpcd-vc0-" + std::to_string(RECORDED_NOW) + ".service")
-            << c.Name;
+        EXPECT_TRUE(call.Arguments.at(0).Text().starts_with(
+            "dhcpcd-vc0-" + std::to_string(RECORDED_NOW) + "-" + std::to_string(::getpid()) + "-"))
+            << c.Name << ": " << call.Arguments.at(0).Text();
+        EXPECT_TRUE(call.Arguments.at(0).Text().ends_with(".service")) << c.Name;
         const auto properties = Properties(call);
         ASSERT_TRUE(properties.count("ExecStart")) << c.Name;
         EXPECT_EQ(properties.at("ExecStart").Type(), "a(sasb)") << c.Name;
@@ -305,6 +308,30 @@ TEST(DaemonServices, ATransientServicesWordsReachItUnexpanded)
         EXPECT_EQ(path, "/usr/sbin/dhclient") << c.Name;
         EXPECT_EQ(words, c.Words) << c.Name;
     }
+}
+
+// The unit of a daemon that just ended may not be collected yet when the same daemon is
+// started again within the second: each start names a unit of its own.
+TEST(DaemonServices, EachTransientStartNamesAUnitOfItsOwn)
+{
+    CFixtureTree tree;
+    CRecordedSystem system(tree.Root());
+    system.Clock->Time = RECORDED_NOW;
+    SFakeSystemd systemd;
+    AnswerAs(system, systemd);
+    SDaemonOrigin origin;
+    origin.Systemd = true;
+    const Command command{"/usr/sbin/dhclient", "-nw", "vc0"};
+
+    for (int start = 0; start < 2; ++start)
+        ASSERT_EQ(StartDaemon(system.Access, origin, command, "dhclient-vc0", COMMAND_LIMIT),
+                  NO_ERROR);
+    ASSERT_EQ(systemd.Starts.size(), 2u);
+    const std::string first = systemd.Starts[0].Arguments.at(0).Text();
+    const std::string second = systemd.Starts[1].Arguments.at(0).Text();
+    EXPECT_NE(first, second);
+    for (const std::string& unit : {first, second})
+        EXPECT_TRUE(unit.ends_with(".service")) << unit;
 }
 
 TEST(DaemonServices, UnitNamesTakeAnyLinkName)
