@@ -418,10 +418,12 @@ TEST(NetworkManager, ReleaseAndRenewOverRecordedAnswers)
          ERROR_TIMEOUT, true},
     };
     const SDhcpLink vc4{3, "vc4", true};
+    constexpr std::int64_t RELEASED_AT = 1750000000;
     for (const auto& c : cases)
     {
         CFixtureTree tree;
         CRecordedSystem system(tree.Root());
+        system.Clock->Time = RELEASED_AT;
         system.Bus->Objects = ObjectsFixture("networkmanager/objects-bound.json");
         system.Bus->Answer = [&](const SBusCall& call) -> CResult<CBusValues>
         {
@@ -464,6 +466,9 @@ TEST(NetworkManager, ReleaseAndRenewOverRecordedAnswers)
             ASSERT_EQ(entry->Resume.size(), 2u);
             EXPECT_EQ(entry->Resume[0], device);
             EXPECT_EQ(entry->Resume[1], "/org/freedesktop/NetworkManager/Settings/1");
+            // A renewal keeps the link DHCP's without releasing it: no moment of a release.
+            EXPECT_EQ(entry->ReleasedAt, c.Action == ELeaseAction::Release ? RELEASED_AT : 0)
+                << c.Name;
             // A snapshot after our release still counts the device as DHCP's.
             CNetworkManager later(system.Access, released);
             EXPECT_TRUE(later.Manages(vc4)) << c.Name;

@@ -7,10 +7,11 @@
 #include "clients/dhcpcd/dhcpcd.h"
 #include "system/service_manager.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <map>
 
 namespace
@@ -178,6 +179,7 @@ TEST(DaemonServices, AReleasedDaemonComesBackAsATransientService)
         tree.Write("/etc/dhcpcd.conf", "option netbios_name_servers\n");
         tree.Write("/run/systemd/system/.keep", "");
         CRecordedSystem system(tree.Root());
+        system.Clock->Time = RECORDED_NOW;
         system.Programs->Installed = {"/usr/sbin/dhcpcd"};
         SFakeSystemd systemd;
         systemd.StateAfterStart = c.State;
@@ -198,7 +200,9 @@ TEST(DaemonServices, AReleasedDaemonComesBackAsATransientService)
         ASSERT_EQ(systemd.Starts.size(), 1u) << c.Name;
         const SBusCall& call = systemd.Starts.front();
         EXPECT_EQ(call.Member, "StartTransientUnit") << c.Name;
-        EXPECT_TRUE(call.Arguments.at(0).Text().starts_with("dhcpcd-vc0-")) << c.Name;
+        EXPECT_TRUE(call.Arguments.at(0).Text().starts_with(
+            "dhcpcd-vc0-" + std::to_string(RECORDED_NOW) + "-" + std::to_string(::getpid()) + "-"))
+            << c.Name << ": " << call.Arguments.at(0).Text();
         EXPECT_TRUE(call.Arguments.at(0).Text().ends_with(".service")) << c.Name;
         const auto properties = Properties(call);
         ASSERT_TRUE(properties.count("ExecStart")) << c.Name;
@@ -220,18 +224,18 @@ TEST(DaemonServices, AServicesDaemonIsRestartedByItsService)
     system.Programs->Installed = {"/usr/sbin/dhclient"};
     system.Programs->Alive = {300};
     system.Programs->OnSignal = [&](int pid, int) { system.Programs->End(pid); };
+    system.Clock->Time = RECORDED_NOW;
     SFakeSystemd systemd;
     systemd.UnitOfPid[300] = {"dhclient@vc0.service", 300};
     // The service's daemon binds: a lease obtained now.
     systemd.OnStart = [&]
     {
-        const std::int64_t now = std::time(nullptr);
         tree.Write(DHCLIENT_VC0_LEASES,
                    "lease {\n  interface \"vc0\";\n  fixed-address 192.168.77.10;\n"
                    "  option subnet-mask 255.255.255.0;\n"
                    "  option dhcp-server-identifier 192.168.77.2;\n"
                    "  option dhcp-lease-time 600;\n  expire epoch " +
-                       std::to_string(now + 601) + ";\n}\n");
+                       std::to_string(RECORDED_NOW + 600) + ";\n}\n");
     };
     AnswerAs(system, systemd);
     CReleasedLinks released(system.Access.Files());
@@ -304,6 +308,30 @@ TEST(DaemonServices, ATransientServicesWordsReachItUnexpanded)
         EXPECT_EQ(path, "/usr/sbin/dhclient") << c.Name;
         EXPECT_EQ(words, c.Words) << c.Name;
     }
+}
+
+// The unit of a daemon that just ended may not be collected yet when the same daemon is
+// started again within the second: each start names a unit of its own.
+TEST(DaemonServices, EachTransientStartNamesAUnitOfItsOwn)
+{
+    CFixtureTree tree;
+    CRecordedSystem system(tree.Root());
+    system.Clock->Time = RECORDED_NOW;
+    SFakeSystemd systemd;
+    AnswerAs(system, systemd);
+    SDaemonOrigin origin;
+    origin.Systemd = true;
+    const Command command{"/usr/sbin/dhclient", "-nw", "vc0"};
+
+    for (int start = 0; start < 2; ++start)
+        ASSERT_EQ(StartDaemon(system.Access, origin, command, "dhclient-vc0", COMMAND_LIMIT),
+                  NO_ERROR);
+    ASSERT_EQ(systemd.Starts.size(), 2u);
+    const std::string first = systemd.Starts[0].Arguments.at(0).Text();
+    const std::string second = systemd.Starts[1].Arguments.at(0).Text();
+    EXPECT_NE(first, second);
+    for (const std::string& unit : {first, second})
+        EXPECT_TRUE(unit.ends_with(".service")) << unit;
 }
 
 TEST(DaemonServices, UnitNamesTakeAnyLinkName)

@@ -41,6 +41,7 @@ TEST(DhcpcdActions, ReleaseRunsTheToolAndRemembersHowToStartAgain)
         CFixtureTree tree;
         DhcpcdOfVc0(tree);
         CRecordedSystem system(tree.Root());
+        system.Clock->Time = RECORDED_NOW;
         system.Programs->Installed = {DHCPCD};
         system.Programs->Alive = {400};
         system.Programs->OnRun = [&](const Command&)
@@ -63,6 +64,7 @@ TEST(DhcpcdActions, ReleaseRunsTheToolAndRemembersHowToStartAgain)
         const auto entry = released.Find(VC0.Index, "vc0");
         ASSERT_TRUE(entry) << c.Name;
         EXPECT_EQ(entry->Client, "dhcpcd");
+        EXPECT_EQ(entry->ReleasedAt, RECORDED_NOW) << c.Name;
         // Its family, and the options its stored lease shows it asked for (its title no
         // longer shows its command line).
         EXPECT_EQ(entry->Resume, (Command{DHCPCD, "-4", "-o", "netbios_scope", "-o",
@@ -249,8 +251,9 @@ TEST(DhclientActions, ReleaseEndsOnlyTheHeldDaemon)
         tree.Write(DHCLIENT_VC0_LEASES, "lease {\n  interface \"vc0\";\n"
                                         "  fixed-address 192.168.70.138;\n"
                                         "  option dhcp-lease-time 120;\n  expire epoch " +
-                                            std::to_string(std::time(nullptr) + 120) + ";\n}\n");
+                                            std::to_string(RECORDED_NOW + 120) + ";\n}\n");
         CRecordedSystem system(tree.Root());
+        system.Clock->Time = RECORDED_NOW;
         system.Programs->Installed = {"/usr/sbin/dhclient"};
         system.Programs->Alive = {c.DaemonRuns ? 300 : 500};
         system.Programs->OnSignal = [&](int pid, int) { system.Programs->End(pid); };
@@ -279,22 +282,27 @@ TEST(DhclientActions, ReleaseEndsOnlyTheHeldDaemon)
         const auto entry = released.Find(VC0.Index, "vc0");
         ASSERT_TRUE(entry) << c.Name;
         EXPECT_EQ(entry->Client, "dhclient");
+        EXPECT_EQ(entry->ReleasedAt, RECORDED_NOW) << c.Name;
         // Started again later with its own pid file.
         EXPECT_EQ(OptionValue(entry->Resume, "-pf"), "/run/dhclient.vc0.pid") << c.Name;
     }
 }
 
 // dhclient has no renew command: its daemon is stopped and a new one started once the one
-// held has ended. A process that took its pid meanwhile is not waited for.
+// held has ended. A process that took its pid meanwhile is not waited for. The renewal is
+// done once the lease file holds a lease bound no earlier than the second it began.
 TEST(DhclientActions, RenewStartsAgainOnceTheHeldDaemonEnded)
 {
     const struct
     {
         const char* Name;
         bool PidTaken;
+        std::int64_t BoundAt; // the lease the new daemon writes
+        DWORD Result;
     } cases[] = {
-        {"its pid free", false},
-        {"its pid taken by a user's process", true},
+        {"its pid free", false, RECORDED_NOW, NO_ERROR},
+        {"its pid taken by a user's process", true, RECORDED_NOW, NO_ERROR},
+        {"a lease bound a second before the renewal", false, RECORDED_NOW - 1, ERROR_TIMEOUT},
     };
     for (const auto& c : cases)
     {
@@ -302,6 +310,7 @@ TEST(DhclientActions, RenewStartsAgainOnceTheHeldDaemonEnded)
         DhclientOfVc0(tree);
         const std::string& leases = DHCLIENT_VC0_LEASES;
         CRecordedSystem system(tree.Root());
+        system.Clock->Time = RECORDED_NOW;
         system.Programs->Installed = {"/usr/sbin/dhclient"};
         system.Programs->Alive = {300};
         // The daemon ends once stopped; its pid may go to a user's process at once.
@@ -320,9 +329,8 @@ TEST(DhclientActions, RenewStartsAgainOnceTheHeldDaemonEnded)
         {
             if (std::find(run.begin(), run.end(), "-x") != run.end())
                 return Exited(0);
-            // The new daemon's lease, bound now.
             char expire[64];
-            const std::time_t at = std::time(nullptr) + 120;
+            const std::time_t at = c.BoundAt + 120;
             std::strftime(expire, sizeof expire, "%w %Y/%m/%d %H:%M:%S", std::gmtime(&at));
             tree.Write(leases,
                        ReadFixture("dhclient/dhclient.leases") +
@@ -336,8 +344,10 @@ TEST(DhclientActions, RenewStartsAgainOnceTheHeldDaemonEnded)
         CDhclient client(system.Access, processes, released);
 
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(client.Renew(VC0), NO_ERROR) << c.Name;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, COMMAND_LIMIT) << c.Name;
+        EXPECT_EQ(client.Renew(VC0), c.Result) << c.Name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  c.Result == NO_ERROR ? COMMAND_LIMIT : RENEW_LIMIT + COMMAND_LIMIT)
+            << c.Name;
         ASSERT_EQ(system.Programs->Runs.size(), 2u) << c.Name;
         // Stopped through its handle alone: -x is given a pid file that names no process.
         EXPECT_EQ(system.Programs->Signals, (std::vector<std::pair<int, int>>{{300, SIGTERM}}))

@@ -2,6 +2,7 @@
 // its own, builds veth links, addresses and default routes with `ip`, and reads them back
 // through the public calls. Needs root; skips otherwise.
 #include "fixture_tree.h"
+#include "recorded_system.h"
 #include "api/backend.h"
 #include <iphlpapi.h>
 #include "api/linux_backend.h"
@@ -21,7 +22,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -362,7 +362,8 @@ TEST(IpHelperKernel, LeaseTimesFromTheKernelWhereTheClientKeepsNone)
     std::vector<SAdapterView> adapters;
     DWORD error = 1;
     bool built = false;
-    std::int64_t before = 0, after = 0;
+    // The layer's clock, stopped months away from the machine's: the times are counted from it.
+    constexpr std::int64_t NOW = 1750000000;
     DWORD clientError = 1;
     UINT client = DHCP_CLIENT_NONE;
     std::string why;
@@ -379,11 +380,11 @@ TEST(IpHelperKernel, LeaseTimesFromTheKernelWhereTheClientKeepsNone)
             (void)!::readlink("/proc/thread-self/ns/net", own, sizeof own - 1);
             tree.Link("/proc/thread-self/ns/net", own);
             tree.Process(100, "dhclient", 'S', std::string("dhclient\0qv1\0qv0\0", 17), own);
-            CLinuxIpHelper backend{FilesOnlyAccess(CSystemFiles(tree.Root()))};
+            CRecordedSystem system(tree.Root());
+            system.Clock->Time = NOW;
+            CLinuxIpHelper backend{system.Access};
             CIpHelperBackendGuard guard(backend);
-            before = std::time(nullptr);
             error = ReadAdapters(adapters);
-            after = std::time(nullptr);
             if (const SAdapterView* qv1 = Find(adapters, "qv1"))
                 clientError = GetAdapterDhcpClient(qv1->Index, &client);
         },
@@ -395,10 +396,11 @@ TEST(IpHelperKernel, LeaseTimesFromTheKernelWhereTheClientKeepsNone)
     const SAdapterView* qv1 = Find(adapters, "qv1");
     ASSERT_NE(qv1, nullptr);
     EXPECT_EQ(qv1->DhcpEnabled, 1u);
-    EXPECT_GE(qv1->Obtained, before - 2);
-    EXPECT_LE(qv1->Obtained, after + 1);
-    EXPECT_GE(qv1->Expires, before + 298);
-    EXPECT_LE(qv1->Expires, after + 300);
+    // Set moments ago, with 300 s to live then: no more than the seconds the test took apart.
+    EXPECT_LE(qv1->Obtained, NOW);
+    EXPECT_GE(qv1->Obtained, NOW - 2);
+    EXPECT_LE(qv1->Expires, NOW + 300);
+    EXPECT_GE(qv1->Expires, NOW + 298);
     EXPECT_EQ(clientError, NO_ERROR);
     EXPECT_EQ(client, DHCP_CLIENT_DHCLIENT);
 

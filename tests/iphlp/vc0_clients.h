@@ -19,6 +19,9 @@ inline constexpr std::string_view DHCLIENT_PROGRAM[] = {"/usr/sbin/dhclient"};
 // No such link on this machine: the kernel holds none of its addresses.
 inline const SDhcpLink VC0{999999, "vc0", true};
 inline const std::string DHCLIENT_VC0_LEASES = "/var/lib/dhcp/dhclient.vc0.leases";
+// Where the tests stop the layer's clock (system.Clock->Time): months away from the machine's
+// own, so that a time taken from any other clock shows.
+inline constexpr std::int64_t RECORDED_NOW = 1750000000;
 
 inline SProgramRun Exited(int code, std::string output = {})
 {

@@ -88,7 +88,7 @@ rc=$(helper_run release vc1)
 [ "$rc" = 0 ] || fail "the release of vc1 answered $rc: $(tail -n 3 "$QV_RUN/helper.log")"
 rc=$(helper_run renew vc1)
 [ "$rc" = 0 ] || fail "the renew of vc1 answered $rc: $(tail -n 3 "$QV_RUN/helper.log")"
-grep -Eq '^StartTransientUnit dhcpcd-vc1-[0-9]*\.service Type=forking KillMode=process ExecStart(Ex)?=[^ ]*dhcpcd .*-- vc1$' "$log" ||
+grep -Eq '^StartTransientUnit dhcpcd-vc1-[0-9]+-[0-9]+-[0-9]+\.service Type=forking KillMode=process ExecStart(Ex)?=[^ ]*dhcpcd .*-- vc1$' "$log" ||
 	fail "vc1's dhcpcd was not started as a transient service: $(cat "$log")"
 started_by_manager "$QV_C_RUN/dhcpcd/vc1-4.pid" || fail "vc1's new dhcpcd was not started by the service manager"
 net_wait_address vc1 10 "$(net_subnet 1)." || fail "vc1 has no address after the renewal"

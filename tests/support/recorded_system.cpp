@@ -106,7 +106,7 @@ DWORD CRecordedPrograms::Signal(const CProcessHandle& process, int signal)
 }
 
 CRecordedSystem::CRecordedSystem(std::string root)
-    : Access(CSystemFiles(std::move(root)), Bus, Programs, Helper, Kernel)
+    : Access(CSystemFiles(std::move(root)), Bus, Programs, Helper, Kernel, Clock)
 {
 }
 
@@ -120,4 +120,9 @@ CResult<CUniqueFd> CRecordedKernel::OpenRouteSocket()
     if (RouteSocketError != NO_ERROR)
         return SFailure{RouteSocketError};
     return LiveKernelAccess()->OpenRouteSocket();
+}
+
+std::int64_t CRecordedClock::Now()
+{
+    return Time ? *Time : LiveWallClock()->Now();
 }

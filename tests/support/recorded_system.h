@@ -8,7 +8,8 @@
 //   CNetworkManager client(system.Access, released);
 //
 // The kernel is this machine's, as the process sees it, unless a test sets who the process
-// runs as or makes its rtnetlink sockets fail.
+// runs as or makes its rtnetlink sockets fail; the time is this machine's unless a test sets
+// it (system.Clock->Time = 1700000000), which then stands still.
 #pragma once
 
 #include "system/system_access.h"
@@ -106,6 +107,14 @@ public:
     CResult<CUniqueFd> OpenRouteSocket() override;
 };
 
+class CRecordedClock : public CWallClock
+{
+public:
+    std::optional<std::int64_t> Time; // seconds since 1970; unset: the system's clock
+
+    std::int64_t Now() override;
+};
+
 struct CRecordedSystem
 {
     explicit CRecordedSystem(std::string root);
@@ -114,5 +123,6 @@ struct CRecordedSystem
     std::shared_ptr<CRecordedPrograms> Programs = std::make_shared<CRecordedPrograms>();
     std::shared_ptr<CRecordedHelper> Helper = std::make_shared<CRecordedHelper>();
     std::shared_ptr<CRecordedKernel> Kernel = std::make_shared<CRecordedKernel>();
+    std::shared_ptr<CRecordedClock> Clock = std::make_shared<CRecordedClock>();
     CSystemAccess Access;
 };

@@ -123,11 +123,11 @@ void SetDhcp(SAdapterRecord& record, const std::optional<SDhcpLease>& lease,
 
 } // namespace
 
-SClockReading ReadClock()
+SClockReading ReadClock(CWallClock& clock)
 {
     timespec monotonic{};
     clock_gettime(CLOCK_MONOTONIC, &monotonic);
-    return {static_cast<std::int64_t>(std::time(nullptr)),
+    return {clock.Now(),
             static_cast<std::int64_t>(monotonic.tv_sec) * 100 + monotonic.tv_nsec / 10000000};
 }
 

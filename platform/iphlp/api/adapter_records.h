@@ -5,6 +5,7 @@
 #include "api/backend.h"
 #include "clients/dhcp_clients.h"
 #include "kernel/netlink.h"
+#include "system/wall_clock.h"
 
 #include <cstdint>
 #include <string_view>
@@ -16,7 +17,8 @@ struct SClockReading
     std::int64_t UptimeCentiseconds = 0; // the clock of IFA_CACHEINFO's stamps
 };
 
-SClockReading ReadClock();
+// The time of day from the clock, the time since boot from the kernel's own clock.
+SClockReading ReadClock(CWallClock& clock);
 
 // The adapter type for an ARPHRD_* link type.
 UINT AdapterType(unsigned linkType);

@@ -12,7 +12,7 @@
 CSystemAccess LiveSystemAccess(std::shared_ptr<CSystemBus> bus)
 {
     return CSystemAccess(CSystemFiles(), std::move(bus), LiveProgramRunner(), PkexecHelperRunner(),
-                         LiveKernelAccess());
+                         LiveKernelAccess(), LiveWallClock());
 }
 
 CLinuxIpHelper::CLinuxIpHelper(CSystemAccess access)
@@ -103,7 +103,8 @@ CResult<std::vector<SAdapterRecord>> CLinuxIpHelper::ReadAdapters()
     const auto addresses6 = TRY(netlink.DumpAddresses(AF_INET6));
     addresses.insert(addresses.end(), addresses6.begin(), addresses6.end());
     const auto gateways = TRY(netlink.DumpDefaultGateways());
-    return BuildAdapterRecords(links, addresses, gateways, *DhcpClients(), ReadClock());
+    return BuildAdapterRecords(links, addresses, gateways, *DhcpClients(),
+                               ReadClock(m_access.Clock()));
 }
 
 CResult<std::vector<SInterfaceEntry>> CLinuxIpHelper::ReadInterfaces()

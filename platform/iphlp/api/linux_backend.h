@@ -14,7 +14,7 @@
 class CDhcpClients;
 
 // The system itself: files below "/", the system bus (unless another stands before it),
-// programs, the helper through pkexec, the kernel as this process sees it.
+// programs, the helper through pkexec, the kernel as this process sees it, its clock.
 CSystemAccess LiveSystemAccess(std::shared_ptr<CSystemBus> bus = LiveSystemBus());
 
 class CLinuxIpHelper : public CIpHelperBackend

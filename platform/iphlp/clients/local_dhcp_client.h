@@ -15,7 +15,7 @@ public:
 protected:
     CLocalDhcpClient(const CSystemAccess& access, CReleasedLinks& released)
         : m_access(access), m_files(access.Files()), m_programs(access.Programs()),
-          m_kernel(access.Kernel()), m_released(released)
+          m_kernel(access.Kernel()), m_clock(access.Clock()), m_released(released)
     {
     }
 
@@ -23,5 +23,6 @@ protected:
     const CSystemFiles& m_files;
     CProgramRunner& m_programs;
     CKernelAccess& m_kernel;
+    CWallClock& m_clock;
     CReleasedLinks& m_released;
 };

@@ -4,9 +4,11 @@
 #include "system/systemd_runs.h"
 #include "system/wait_loop.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cctype>
 #include <cstdio>
-#include <ctime>
 #include <optional>
 
 namespace
@@ -128,8 +130,19 @@ CBusValue Property(std::string name, CBusValue value)
         {CBusValue::String(std::move(name)), CBusValue::Variant(std::move(value))});
 }
 
+// One name per start: the service of a daemon that just ended may not be collected yet, and
+// the same daemon may be started again within the second, by this process or by another run
+// of the helper.
+std::string TransientUnit(std::string_view name, std::int64_t now)
+{
+    static std::atomic<unsigned> starts{0};
+    return ServiceName(std::string(name) + "-" + std::to_string(now) + "-" +
+                       std::to_string(::getpid()) + "-" + std::to_string(++starts)) +
+           ".service";
+}
+
 DWORD StartTransient(CSystemBus& bus, const std::vector<std::string>& command,
-                     std::string_view name, Milliseconds limit)
+                     std::string_view name, std::int64_t now, Milliseconds limit)
 {
     const int version = ManagerVersion(bus);
     // The client goes to the background once started: its forked daemon is the service's
@@ -144,9 +157,7 @@ DWORD StartTransient(CSystemBus& bus, const std::vector<std::string>& command,
                     Property(version >= EXEC_START_EX_SINCE ? "ExecStartEx" : "ExecStart",
                              ExecStartValue(version, command)),
                 });
-    // One name per start: the service of a daemon that just ended may not be collected yet.
-    const std::string unit =
-        ServiceName(std::string(name) + "-" + std::to_string(std::time(nullptr))) + ".service";
+    const std::string unit = TransientUnit(name, now);
     const SBusCall call =
         ManagerCall("StartTransientUnit", {CBusValue::String(unit), CBusValue::String("replace"),
                                            properties, CBusValue::Array("(sa(sv))", {})});
@@ -222,5 +233,5 @@ DWORD StartDaemon(const CSystemAccess& access, const SDaemonOrigin& origin,
         return ErrorOfRun(access.Programs().Run(command, limit));
     if (!origin.Service.empty())
         return RestartService(access.Bus(), origin.Service, limit);
-    return StartTransient(access.Bus(), command, name, limit);
+    return StartTransient(access.Bus(), command, name, access.Clock().Now(), limit);
 }

@@ -25,9 +25,10 @@ struct SDaemonOrigin
 // meantime would name that process's service).
 SDaemonOrigin DaemonOrigin(const CSystemAccess& access, const CProcessHandle* daemon);
 
-// Starts the daemon again; name (client and link) names a transient service. NO_ERROR once
-// its command has gone to the background or its service is active; the reason when that did
-// not happen within limit (ERROR_SERVICE_NOT_ACTIVE: a service that failed).
+// Starts the daemon again; name (client and link) names a transient service, followed by the
+// access's time, this process's pid and a count of its starts (NAME-TIME-PID-COUNT.service).
+// NO_ERROR once its command has gone to the background or its service is active; the reason
+// when that did not happen within limit (ERROR_SERVICE_NOT_ACTIVE: a service that failed).
 DWORD StartDaemon(const CSystemAccess& access, const SDaemonOrigin& origin,
                   const std::vector<std::string>& command, std::string_view name,
                   Milliseconds limit);

@@ -13,9 +13,10 @@
 CSystemAccess::CSystemAccess(CSystemFiles files, std::shared_ptr<CSystemBus> bus,
                              std::shared_ptr<CProgramRunner> programs,
                              std::shared_ptr<CHelperRunner> helper,
-                             std::shared_ptr<CKernelAccess> kernel)
+                             std::shared_ptr<CKernelAccess> kernel,
+                             std::shared_ptr<CWallClock> clock)
     : m_files(std::move(files)), m_bus(std::move(bus)), m_programs(std::move(programs)),
-      m_helper(std::move(helper)), m_kernel(std::move(kernel))
+      m_helper(std::move(helper)), m_kernel(std::move(kernel)), m_clock(std::move(clock))
 {
 }
 
@@ -122,5 +123,5 @@ CSystemAccess FilesOnlyAccess(CSystemFiles files)
 {
     return CSystemAccess(std::move(files), std::make_shared<CNoBus>(),
                          std::make_shared<CNoPrograms>(), std::make_shared<CNoHelper>(),
-                         LiveKernelAccess());
+                         LiveKernelAccess(), LiveWallClock());
 }

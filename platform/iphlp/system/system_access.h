@@ -1,9 +1,9 @@
 // Everything the layer does to the system beyond reading files, in one object the back end
 // is built with: the files below their root, the system bus, the programs it starts and the
-// processes it signals, the privileged helper, and what it asks the kernel directly (who it
-// runs as, its rtnetlink sockets). The program gets the live system; a test
-// gets files of a fixture tree with recorded bus answers and command lines, so nothing
-// decides from a path whether the real daemons are there.
+// processes it signals, the privileged helper, what it asks the kernel directly (who it
+// runs as, its rtnetlink sockets) and the time of day it writes down. The program gets the
+// live system; a test gets files of a fixture tree with recorded bus answers and command
+// lines, so nothing decides from a path whether the real daemons are there.
 #pragma once
 
 #include <wintypes.h>
@@ -13,6 +13,7 @@
 #include "system/result.h"
 #include "system/files/system_files.h"
 #include "system/unique_fd.h"
+#include "system/wall_clock.h"
 
 #include <sys/types.h>
 
@@ -66,13 +67,14 @@ class CSystemAccess
 public:
     CSystemAccess(CSystemFiles files, std::shared_ptr<CSystemBus> bus,
                   std::shared_ptr<CProgramRunner> programs, std::shared_ptr<CHelperRunner> helper,
-                  std::shared_ptr<CKernelAccess> kernel);
+                  std::shared_ptr<CKernelAccess> kernel, std::shared_ptr<CWallClock> clock);
 
     const CSystemFiles& Files() const { return m_files; }
     CSystemBus& Bus() const { return *m_bus; }
     CProgramRunner& Programs() const { return *m_programs; }
     CHelperRunner& Helper() const { return *m_helper; }
     CKernelAccess& Kernel() const { return *m_kernel; }
+    CWallClock& Clock() const { return *m_clock; }
 
 private:
     CSystemFiles m_files;
@@ -80,6 +82,7 @@ private:
     std::shared_ptr<CProgramRunner> m_programs;
     std::shared_ptr<CHelperRunner> m_helper;
     std::shared_ptr<CKernelAccess> m_kernel;
+    std::shared_ptr<CWallClock> m_clock;
 };
 
 // Programs started for real, processes as the kernel has them.
@@ -90,5 +93,5 @@ std::shared_ptr<CKernelAccess> LiveKernelAccess();
 
 // Another machine's files alone: no bus (every call ERROR_NOT_SUPPORTED), no programs (none
 // found, none started, no process exists) and no helper (ERROR_ACCESS_DENIED). The links are
-// still this machine's kernel's, as this process sees them.
+// still this machine's kernel's, as this process sees them, and the time its clock's.
 CSystemAccess FilesOnlyAccess(CSystemFiles files);

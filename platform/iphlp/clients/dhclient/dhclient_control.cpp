@@ -25,7 +25,6 @@
 #include <csignal>
 
 #include <algorithm>
-#include <ctime>
 
 namespace
 {
@@ -141,7 +140,7 @@ DWORD CDhclient::Release(const SDhcpLink& link)
     const std::vector<std::string> others =
         daemon ? OthersOf(*daemon, link) : std::vector<std::string>{};
     const std::vector<std::string> command = TRY(CommandOptions(m_files, options));
-    m_released.Remember({link.Index, link.Name, std::string(Name()), std::time(nullptr), options});
+    m_released.Remember({link.Index, link.Name, std::string(Name()), m_clock.Now(), options});
     if (daemon)
         if (const DWORD error = StopHeld(*daemon))
             return error;
@@ -210,7 +209,7 @@ DWORD CDhclient::Renew(const SDhcpLink& link)
             return error;
     }
     const std::string leaseFile = DhclientLeaseFile(options);
-    const std::int64_t since = std::time(nullptr);
+    const std::int64_t since = m_clock.Now();
     if (const DWORD error =
             StartDaemon(m_access, origin, DhclientStart(program, options, interfaces),
                         "dhclient-" + link.Name, COMMAND_LIMIT))

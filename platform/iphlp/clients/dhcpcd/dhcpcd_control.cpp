@@ -15,7 +15,6 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <ctime>
 #include <utility>
 
 namespace
@@ -89,7 +88,7 @@ DWORD CDhcpcd::Release(const SDhcpLink& link)
     const std::string leaseFile = m_files.Path(DhcpcdLeaseFile(link.Name));
     const std::optional<SDhcpLease> lease = Lease(link);
     const std::vector<std::string> restart = StartCommand(*program, *daemon, link);
-    m_released.Remember({link.Index, link.Name, std::string(Name()), std::time(nullptr), restart});
+    m_released.Remember({link.Index, link.Name, std::string(Name()), m_clock.Now(), restart});
 
     const auto gone = [&]
     {

@@ -1,8 +1,6 @@
 #include "clients/networkmanager/networkmanager.h"
 #include "system/wait_loop.h"
 
-#include <ctime>
-
 namespace
 {
 
@@ -20,7 +18,7 @@ CBusValue PathOrNone(const std::string& path)
 } // namespace
 
 CNetworkManager::CNetworkManager(const CSystemAccess& access, CReleasedLinks& released)
-    : m_bus(access.Bus()), m_released(released)
+    : m_bus(access.Bus()), m_clock(access.Clock()), m_released(released)
 {
     if (auto objects = m_bus.ManagedObjects(SERVICE, "/org/freedesktop", NmInterfaces());
         objects.Ok())
@@ -32,7 +30,8 @@ CNetworkManager::CNetworkManager(const CSystemAccess& access, CReleasedLinks& re
 
 CNetworkManager::CNetworkManager(const CSystemAccess& access, CReleasedLinks& released,
                                  const CDbusObjects& objects)
-    : m_bus(access.Bus()), m_released(released), m_devices(NmDevices(objects))
+    : m_bus(access.Bus()), m_clock(access.Clock()), m_released(released),
+      m_devices(NmDevices(objects))
 {
 }
 
@@ -152,7 +151,7 @@ DWORD CNetworkManager::Release(const SDhcpLink& link)
     if (device->ActiveConnection.empty())
         return ReleasedOf(link) ? NO_ERROR : ERROR_NOT_FOUND;
     // Remembered first: once the connection is down nothing on the bus names it any more.
-    Remember(link, {device->Path, device->Connection, std::time(nullptr)});
+    Remember(link, {device->Path, device->Connection, m_clock.Now()});
     const std::string path = device->Path;
     auto reply = m_bus.Call({SERVICE, path, DEVICE, "Disconnect", {}}, AUTHORISATION_LIMIT);
     if (!reply.Ok())

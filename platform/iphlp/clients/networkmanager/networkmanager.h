@@ -46,6 +46,7 @@ private:
     template <class Check> DWORD WaitFor(Milliseconds limit, Check check);
 
     CSystemBus& m_bus;
+    CWallClock& m_clock;
     CReleasedLinks& m_released;
     bool m_bOnBus = false;
     std::vector<SNmDevice> m_devices;
