@@ -56,6 +56,12 @@ private:
     {
         std::vector<std::string> Command;
         std::vector<std::string> Denied; // names; none: the command as it was given
+        // What the manager's service is told to run: nothing (its own command) while no link
+        // is kept off.
+        std::vector<std::string> ServiceCommand() const
+        {
+            return Denied.empty() ? std::vector<std::string>{} : Command;
+        }
     };
     // command (a manager's start) off every link released through dhcpcd but the one with
     // index except.

@@ -252,8 +252,7 @@ void CDhcpcd::KeepReleasedOffOnRestart(const SDaemonOrigin& origin,
     // The link's own change is done: a drop-in that could not be written leaves the service
     // as it was, and the next change tries again.
     const SManagerStart start = ManagerCommand(command, 0);
-    (void)SetServiceCommand(m_access, origin.Service,
-                            start.Denied.empty() ? std::vector<std::string>{} : start.Command);
+    (void)SetServiceCommand(m_access, origin.Service, start.ServiceCommand());
 }
 
 CResult<SDaemonOrigin> CDhcpcd::RestartManager(SDhcpcdDaemon& daemon,
@@ -278,9 +277,7 @@ CResult<SDaemonOrigin> CDhcpcd::RestartManager(SDhcpcdDaemon& daemon,
         // The service stops its manager and starts the new one in one job, so that whatever
         // becomes of this process the link is not left without one; from now on the service
         // starts the manager off the links still released.
-        if (const DWORD error = SetServiceCommand(m_access, origin.Service,
-                                                  start.Denied.empty() ? std::vector<std::string>{}
-                                                                       : start.Command))
+        if (const DWORD error = SetServiceCommand(m_access, origin.Service, start.ServiceCommand()))
             return SFailure{error};
     }
     else if (const DWORD error = StopManager(manager, socket))
