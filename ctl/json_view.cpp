@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -165,18 +166,85 @@ std::string ControlsEscaped(const std::string& text)
     return escaped;
 }
 
+// Pieces go out once they hold this much: few writes, and the same buffer every time.
+constexpr std::size_t JSON_PIECE_BYTES = 64 * 1024;
+
+class CJsonPieces
+{
+public:
+    CJsonPieces(const std::function<bool(std::string_view)>& out) : m_out(out)
+    {
+        m_buffer.reserve(JSON_PIECE_BYTES * 2);
+    }
+
+    // A whole JSON value or a run of punctuation: a control's two bytes never fall apart.
+    bool Add(const std::string& text)
+    {
+        m_buffer += ControlsEscaped(text);
+        return m_buffer.size() < JSON_PIECE_BYTES || Flush();
+    }
+
+    bool Flush()
+    {
+        if (m_buffer.empty())
+            return true;
+        const bool written = m_out(m_buffer);
+        m_buffer.clear();
+        return written;
+    }
+
+private:
+    const std::function<bool(std::string_view)>& m_out;
+    std::string m_buffer;
+};
+
+std::string Dump(const CJson& json, bool pretty)
+{
+    // Every string was made UTF-8 above; "replace" only guards against a slip.
+    return json.dump(pretty ? 2 : -1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// An adapter as the whole document's dump writes it: two levels in.
+std::string NestedDump(const CJson& json, bool pretty)
+{
+    std::string text = Dump(json, pretty);
+    if (!pretty)
+        return text;
+    // Newlines stand only between values: inside strings they are escaped.
+    std::string nested = "    ";
+    for (const char c : text)
+    {
+        nested += c;
+        if (c == '\n')
+            nested += "    ";
+    }
+    return nested;
+}
+
 } // namespace
 
-std::string JsonView(const SJsonDocument& document, bool pretty)
+bool WriteJson(const SJsonDocument& document, bool pretty,
+               const std::function<bool(std::string_view)>& out)
 {
-    CJson json = CJson::object();
-    json["version"] = JSON_VERSION;
-    json["host"] = document.Host ? HostJson(*document.Host) : CJson(nullptr);
-    json["adapters"] = CJson::array();
+    CJson head = CJson::object();
+    head["version"] = JSON_VERSION;
+    head["host"] = document.Host ? HostJson(*document.Host) : CJson(nullptr);
+    // The head without its closing brace, then the adapters as its last member.
+    std::string text = Dump(head, pretty);
+    text.erase(text.size() - (pretty ? 2 : 1));
+    text += pretty ? ",\n  \"adapters\": [" : ",\"adapters\":[";
+    CJsonPieces pieces(out);
+    if (!pieces.Add(text))
+        return false;
+    bool first = true;
     for (const SAdapterFacts& adapter : document.Adapters)
-        json["adapters"].push_back(AdapterJson(adapter, document.Results));
-    // Every string was made UTF-8 above; "replace" only guards against a slip.
-    const std::string text =
-        json.dump(pretty ? 2 : -1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return ControlsEscaped(text) + "\n";
+    {
+        text = first ? (pretty ? "\n" : "") : (pretty ? ",\n" : ",");
+        first = false;
+        text += NestedDump(AdapterJson(adapter, document.Results), pretty);
+        if (!pieces.Add(text))
+            return false;
+    }
+    text = pretty && !first ? "\n  ]\n}\n" : pretty ? "]\n}\n" : "]}\n";
+    return pieces.Add(text) && pieces.Flush();
 }

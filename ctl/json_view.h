@@ -5,20 +5,25 @@
 #include "configuration.h"
 #include "exit_status.h"
 
+#include <functional>
 #include <map>
+#include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
 constexpr int JSON_VERSION = 1;
 
 struct SJsonDocument
 {
     const SHostFacts* Host = nullptr; // null: the host could not be read (written as null)
-    std::vector<SAdapterFacts> Adapters;
+    std::span<const SAdapterFacts> Adapters;
     // After a release or renewal: each adapter's outcome by index.
     const std::map<DWORD, SLinkResult>* Results = nullptr;
 };
 
 // pretty: indented over lines; otherwise one line. Always valid UTF-8 and valid JSON, with
-// every control character escaped.
-std::string JsonView(const SJsonDocument& document, bool pretty);
+// every control character escaped. The document goes to out in pieces, an adapter at a time,
+// so that one of thousands of links is never held whole; false when out fails (nothing more
+// is written then).
+bool WriteJson(const SJsonDocument& document, bool pretty,
+               const std::function<bool(std::string_view)>& out);

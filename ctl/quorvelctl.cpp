@@ -109,13 +109,12 @@ bool ReadAdapters(std::vector<SAdapterFacts>& adapters, const SCtlStreams& io)
 
 int Show(const SCommandLine& line, const SCtlStreams& io)
 {
-    std::vector<SAdapterFacts> adapters, chosen;
+    std::vector<SAdapterFacts> adapters, named;
     if (!ReadAdapters(adapters, io))
         return CTL_FAILED;
-    if (line.Links.empty())
-        chosen = adapters;
-    else if (!Named(adapters, line.Links, chosen, io))
+    if (!line.Links.empty() && !Named(adapters, line.Links, named, io))
         return CTL_USAGE;
+    const std::vector<SAdapterFacts>& chosen = line.Links.empty() ? adapters : named;
 
     SHostFacts host;
     if (const DWORD error = ReadHostFacts(host))
@@ -124,7 +123,7 @@ int Show(const SCommandLine& line, const SCtlStreams& io)
         return CTL_FAILED;
     }
     if (line.Json != EJsonForm::None)
-        io.Out(JsonView({&host, chosen, nullptr}, Pretty(line, io)));
+        WriteJson({&host, chosen, nullptr}, Pretty(line, io), io.Out);
     else
         // Named links are looked at alone.
         io.Out(TextView(line.Links.empty() ? &host : nullptr, chosen,
@@ -267,7 +266,7 @@ int Report(const SCommandLine& line, const SChange& change, const SCtlStreams& i
     {
         SHostFacts host;
         const bool haveHost = ReadHostFacts(host) == NO_ERROR;
-        io.Out(JsonView({haveHost ? &host : nullptr, shown, &change.Results}, Pretty(line, io)));
+        WriteJson({haveHost ? &host : nullptr, shown, &change.Results}, Pretty(line, io), io.Out);
         return change.Status;
     }
     std::size_t width = 0;
