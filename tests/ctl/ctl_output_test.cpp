@@ -405,6 +405,38 @@ TEST_F(CtlOutput, JsonIsIndentedOnATerminalAndOneLineOtherwise)
     }
 }
 
+// The document is written an adapter at a time, in pieces of at most some tens of kilobytes:
+// put together, the pieces must be the very bytes of the whole document written at once, for
+// no adapter, one, and more than one piece holds.
+TEST_F(CtlOutput, JsonWrittenInPiecesIsTheWholeDocument)
+{
+    for (const std::size_t count : {0, 1, 3, 400})
+    {
+        SCOPED_TRACE(count);
+        std::vector<SAdapterRecord> adapters;
+        for (std::size_t i = 0; i < count; ++i)
+            adapters.push_back(StaticAdapter(static_cast<DWORD>(i + 2), "eth" + std::to_string(i)));
+        SetAdapters(adapters);
+        for (const int indent : {-1, 2})
+        {
+            std::size_t writes = 0;
+            std::string out;
+            SCtlStreams io = m_io;
+            io.Out = [&](std::string_view piece)
+            {
+                ++writes;
+                out += piece;
+                return true;
+            };
+            ASSERT_EQ(RunCtl({indent < 0 ? "--json=short" : "--json=pretty"}, io), CTL_SUCCESS);
+            EXPECT_EQ(out, Document(out).dump(indent) + "\n");
+            EXPECT_EQ(Document(out)["adapters"].size(), count);
+            if (count == 400)
+                EXPECT_GT(writes, 1u) << "a document of 400 adapters went out in one piece";
+        }
+    }
+}
+
 // Names, descriptions, the domain and the NetBIOS scope are whatever a link's maker or a
 // DHCP server chose: the document stays valid UTF-8 JSON with every control escaped, and
 // gives back bytes that were not UTF-8.
