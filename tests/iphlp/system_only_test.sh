@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The programs on the IP Helper layer without a window (quorvelctl, the root helper) load the
 # system's libraries alone: no Qt and no ICU is mapped, and what they name themselves is
-# libmnl, libsystemd and the C and C++ runtimes (and a sanitizer's runtime in such a build).
+# libmnl, libsystemd and the C runtime. The C++ runtime is linked in, except in a sanitizer's
+# build, which names its own runtime and the shared C++ one.
 # usage: system_only_test.sh BINARY...
 set -euo pipefail
 [ $# -gt 0 ] || { echo "usage: system_only_test.sh BINARY..." >&2; exit 2; }
 
-allowed='^(libmnl|libsystemd|libstdc\+\+|libm|libgcc_s|libc|ld-linux-x86-64|libasan|libubsan)\.so'
+allowed='^(libmnl|libsystemd|libm|libc|ld-linux-x86-64)\.so'
+sanitizer_allowed='^(libstdc\+\+|libgcc_s|libasan|libubsan)\.so'
 status=0
 for binary in "$@"; do
   name=${binary##*/}
@@ -21,8 +23,10 @@ for binary in "$@"; do
     status=1
   fi
   needed=$(LC_ALL=C readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  permitted=$allowed
+  grep -q '^libasan' <<<"$needed" && permitted="$allowed|$sanitizer_allowed"
   while read -r library; do
-    if ! grep -Eq "$allowed" <<<"$library"; then
+    if ! grep -Eq "$permitted" <<<"$library"; then
       echo "FAIL: $name names $library"
       status=1
     fi
