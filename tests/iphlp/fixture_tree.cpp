@@ -66,6 +66,7 @@ void CFixtureTree::Process(int pid, std::string_view name, char state, std::stri
     const std::string dir = "/proc/" + std::to_string(pid);
     Write(dir + "/stat", std::to_string(pid) + " (" + std::string(name) + ") " + state +
                              " 1 1 1 0 -1 4194560 0 0 0 0\n");
+    Write(dir + "/comm", std::string(name) + "\n");
     Write(dir + "/cmdline", cmdline);
     Link(dir + "/ns/net", network);
     const std::string ids = std::to_string(uid) + "\t" + std::to_string(euid) + "\t";

@@ -95,12 +95,28 @@ CProcessTable::CProcessTable(const CSystemAccess& access, const std::vector<SPro
         if (!pid || *pid <= 0)
             continue;
         m_visible.insert(static_cast<int>(*pid));
+        if (!MayBeOfAKind(static_cast<int>(*pid)))
+            continue;
         if (std::optional<SProcess> process = Read(static_cast<int>(*pid)))
         {
             m_byPid[process->Pid] = m_processes.size();
             m_processes.push_back(std::move(*process));
         }
     }
+}
+
+bool CProcessTable::MayBeOfAKind(int pid) const
+{
+    // The name as stat shows it, and as Read judges it again from there.
+    const std::optional<std::string> comm =
+        m_files.Read("/proc/" + std::to_string(pid) + "/comm", PROC_FILE_LIMIT);
+    if (!comm)
+        return false;
+    std::string_view name = *comm;
+    if (name.ends_with('\n'))
+        name.remove_suffix(1);
+    return std::any_of(m_kinds.begin(), m_kinds.end(),
+                       [&](const SProcessKind& kind) { return kind.Name == name; });
 }
 
 std::optional<SProcess> CProcessTable::Read(int pid) const

@@ -73,6 +73,9 @@ public:
 
 private:
     std::optional<SProcess> Read(int pid) const;
+    // Whether the process's name is one of the kinds': a desktop runs hundreds of processes,
+    // and its name alone is much cheaper for the kernel to give than the whole stat line.
+    bool MayBeOfAKind(int pid) const;
     // IsRunningHere for a process /proc shows now, or hides.
     bool IsRunningNow(int pid) const;
     bool IsTrusted(const std::string& dir, const SProcessKind& kind) const;
