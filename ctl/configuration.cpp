@@ -155,6 +155,11 @@ DWORD ReadAdapterFacts(std::vector<SAdapterFacts>& adapters)
     std::unique_ptr<std::byte[]> buffer;
     if (const DWORD error = ReadSized(GetAdaptersInfo, buffer))
         return error == ERROR_NO_DATA ? NO_ERROR : error;
+    std::size_t count = 0;
+    for (auto* info = reinterpret_cast<const IP_ADAPTER_INFO*>(buffer.get()); info;
+         info = info->Next)
+        ++count;
+    adapters.reserve(count);
     for (auto* info = reinterpret_cast<const IP_ADAPTER_INFO*>(buffer.get()); info;
          info = info->Next)
     {

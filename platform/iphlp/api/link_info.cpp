@@ -54,6 +54,7 @@ SLinkInfoRecord LinkInfoRecord(const SNetlinkLink& link,
     info.AdminUp = (link.Flags & IFF_UP) ? TRUE : FALSE;
     info.Carrier = (link.Flags & IFF_LOWER_UP) ? TRUE : FALSE;
     info.Mtu = link.Mtu;
+    info.Addresses.reserve(addresses.size());
     for (const SNetlinkAddress* address : addresses)
     {
         if (address->Family != AF_INET && address->Family != AF_INET6)

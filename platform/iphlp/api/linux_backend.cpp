@@ -8,6 +8,7 @@
 #include "system/text.h"
 
 #include <algorithm>
+#include <iterator>
 
 CSystemAccess LiveSystemAccess(std::shared_ptr<CSystemBus> bus)
 {
@@ -100,8 +101,9 @@ CResult<std::vector<SAdapterRecord>> CLinuxIpHelper::ReadAdapters()
     CNetlink netlink = TRY(CNetlink::Open(m_access.Kernel()));
     const auto links = TRY(netlink.DumpLinks());
     auto addresses = TRY(netlink.DumpAddresses(AF_INET));
-    const auto addresses6 = TRY(netlink.DumpAddresses(AF_INET6));
-    addresses.insert(addresses.end(), addresses6.begin(), addresses6.end());
+    auto addresses6 = TRY(netlink.DumpAddresses(AF_INET6));
+    addresses.reserve(addresses.size() + addresses6.size());
+    std::move(addresses6.begin(), addresses6.end(), std::back_inserter(addresses));
     const auto gateways = TRY(netlink.DumpDefaultGateways());
     return BuildAdapterRecords(links, addresses, gateways, *DhcpClients(),
                                ReadClock(m_access.Clock()));
