@@ -171,10 +171,10 @@ paint_rows() { # N FILE TIME_GOAL
   fi
   echo
 }
-paint_rows "1 interface" "$out/paint-1.txt" 1.1
-paint_rows "1000 interfaces" "$out/paint-1000.txt" 1.25
+paint_rows "1 interface" "$out/paint-1.txt" 1.05
+paint_rows "1000 interfaces" "$out/paint-1000.txt" 1.15
 if [ -s "$out/paint-nm.txt" ]; then
-  paint_rows "NetworkManager leasing $nm_links links" "$out/paint-nm.txt" 1.2
+  paint_rows "NetworkManager leasing $nm_links links" "$out/paint-nm.txt" 1.15
 fi
 echo
 

@@ -20,7 +20,7 @@ DWORD ReadSized(DWORD (*call)(Record*, PULONG), std::unique_ptr<std::byte[]>& bu
     const DWORD query = call(nullptr, &size);
     if (query != ERROR_BUFFER_OVERFLOW)
         return query == NO_ERROR ? ERROR_GEN_FAILURE : query;
-    buffer = std::make_unique<std::byte[]>(std::max<ULONG>(size, 1));
+    buffer = std::make_unique_for_overwrite<std::byte[]>(std::max<ULONG>(size, 1));
     return call(reinterpret_cast<Record*>(buffer.get()), &size);
 }
 
@@ -93,7 +93,7 @@ DWORD ReadLinkFacts(SAdapterFacts& adapter)
         return NO_ERROR;
     if (error != ERROR_INSUFFICIENT_BUFFER)
         return error == NO_ERROR ? ERROR_GEN_FAILURE : error;
-    auto buffer = std::make_unique<std::byte[]>(size);
+    auto buffer = std::make_unique_for_overwrite<std::byte[]>(size);
     auto* info = reinterpret_cast<PIP_ADAPTER_LINK_INFO>(buffer.get());
     error = GetAdapterLinkInfo(adapter.Index, info, &size);
     if (error == ERROR_NOT_FOUND)
