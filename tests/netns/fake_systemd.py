@@ -7,8 +7,9 @@ Each UNIT is a system service whose main process is the pid its PIDFILE names; C
 (words split on spaces) is its ExecStart. GetUnitByPID, GetUnit, RestartUnit and
 StartTransientUnit are answered, and each unit's Id, ActiveState and MainPID. Reload reads
 the runtime drop-ins of each UNIT (/run/systemd/system/UNIT.d/*.conf, in the order of their
-names) for ExecStart lines, as systemd reads a unit file's. A restart ends
-the main process (SIGTERM) and runs ExecStart, as a forking service's; a transient unit runs
+names) for ExecStart lines, as systemd reads a unit file's. A restart answers with its job at
+once, as systemd's does, and then ends the main process (SIGTERM) and runs ExecStart, as a
+forking service's, while the unit's ActiveState says "activating"; a transient unit runs
 its own ExecStart or ExecStartEx, its words expanded as systemd expands them ($NAME as a
 whole word, ${NAME} anywhere, $$ for "$", in the manager's environment ENVIRONMENT) unless
 the no-env-expand flag is given. The manager's Version is FAKE_SYSTEMD_VERSION's (252 unless
@@ -22,6 +23,7 @@ import os
 import signal
 import subprocess
 import sys
+import threading
 import time
 
 import gi
@@ -201,10 +203,11 @@ def run_start(name, argv):
         return
     # As a forking service: the command returns once its daemon is in the background. The
     # daemon's nice value says who started it (dhcpcd writes its title over its environment).
-    result = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, check=False, timeout=60,
-                            env=ENVIRONMENT,
-                            preexec_fn=lambda: os.nice(SERVICE_NICE))
+    # Through nice(1) rather than a function run between fork and exec, which is not safe
+    # beside the thread of a restart.
+    result = subprocess.run(["nice", "-n", str(SERVICE_NICE)] + argv, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False,
+                            timeout=60, env=ENVIRONMENT)
     units[name]["state"] = "active" if result.returncode == 0 else "failed"
 
 
@@ -246,6 +249,11 @@ def stop(name):
             time.sleep(0.05)
 
 
+def restart(name):
+    stop(name)
+    run_start(name, units[name]["exec"])
+
+
 def manager_call(_conn, sender, _path, _iface, method, params, invocation):
     args = params.unpack()
     if method in ("Reload", "RestartUnit", "StartTransientUnit"):
@@ -271,9 +279,11 @@ def manager_call(_conn, sender, _path, _iface, method, params, invocation):
             invocation.return_dbus_error("org.freedesktop.systemd1.NoSuchUnit", name)
             return
         log("RestartUnit %s" % name)
-        stop(name)
-        run_start(name, units[name]["exec"])
+        # The job runs after the answer: a stop may take its 5 s to SIGKILL, longer than a
+        # caller waits for the answer, and the caller asks the unit's state meanwhile.
+        units[name]["state"] = "activating"
         invocation.return_value(GLib.Variant("(o)", ("/org/freedesktop/systemd1/job/1",)))
+        threading.Thread(target=restart, args=(name,), daemon=True).start()
     elif method == "StartTransientUnit":
         name, _mode, props, _aux = args
         props = dict(props)

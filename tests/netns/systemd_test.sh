@@ -146,7 +146,12 @@ Gio.bus_get_sync(Gio.BusType.SYSTEM).call_sync(
     "org.freedesktop.systemd1", "/org/freedesktop/systemd1", "org.freedesktop.systemd1.Manager",
     "RestartUnit", GLib.Variant("(ss)", ("dhcpcd.service", "replace")), None, 0, 60000, None)' ||
 	fail "dhcpcd.service could not be restarted"
-started_by_manager "$QV_C_RUN/dhcpcd/pid" && [ "$(cat "$QV_C_RUN/dhcpcd/pid")" != "$manager_pid" ] ||
+# The call answers with the job; the new manager comes when the job has run.
+new_manager() {
+	local p
+	p=$(net_live_pid_in "$QV_C_RUN/dhcpcd/pid") && [ "$p" != "$manager_pid" ]
+}
+poll 15 new_manager && started_by_manager "$QV_C_RUN/dhcpcd/pid" ||
 	fail "dhcpcd.service did not start a new manager: $(tail -n 3 "$log")"
 vc4_renewed() { [ "$(stamp4)" != "$before" ]; }
 poll 20 vc4_renewed ||
