@@ -172,7 +172,7 @@ constexpr std::size_t JSON_PIECE_BYTES = 64 * 1024;
 class CJsonPieces
 {
 public:
-    CJsonPieces(const std::function<bool(std::string_view)>& out) : m_out(out)
+    explicit CJsonPieces(const std::function<bool(std::string_view)>& out) : m_out(out)
     {
         m_buffer.reserve(JSON_PIECE_BYTES * 2);
     }
