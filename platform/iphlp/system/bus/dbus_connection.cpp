@@ -2,10 +2,13 @@
 #include "system/wait_loop.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 namespace
 {
@@ -16,6 +19,10 @@ std::atomic<bool> g_busSilent{false};
 // The connection of each thread that asked, closed (not flushed: a silent bus would hold
 // the thread's end) with the thread.
 thread_local CBusPtr t_bus;
+
+// The system bus where no other address is given, as sd-bus and libdbus take it.
+constexpr std::string_view STANDARD_SOCKET = "/var/run/dbus/system_bus_socket";
+constexpr std::string_view STANDARD_ADDRESS = "unix:path=/var/run/dbus/system_bus_socket";
 
 std::uint64_t Microseconds(Milliseconds limit)
 {
@@ -74,7 +81,7 @@ SBusConnect ConnectBus(const std::string& address, Milliseconds limit)
 std::string SystemBusAddress()
 {
     const char* address = ::secure_getenv("DBUS_SYSTEM_BUS_ADDRESS");
-    return address && *address ? address : "unix:path=/var/run/dbus/system_bus_socket";
+    return address && *address ? address : std::string(STANDARD_ADDRESS);
 }
 
 sd_bus* SystemBusConnection()
@@ -84,7 +91,13 @@ sd_bus* SystemBusConnection()
     if (t_bus && sd_bus_is_open(t_bus.get()) > 0)
         return t_bus.get();
     t_bus.reset();
-    SBusConnect connect = ConnectBus(SystemBusAddress(), DBUS_CONNECT_LIMIT);
+    const std::string address = SystemBusAddress();
+    // No system bus at all, as on a server or in a container: learnt without loading the bus
+    // library (system/bus/sd_bus_library.cpp), which would answer the same after its load.
+    if (address == STANDARD_ADDRESS && ::access(STANDARD_SOCKET.data(), F_OK) != 0 &&
+        errno == ENOENT)
+        return nullptr;
+    SBusConnect connect = ConnectBus(address, DBUS_CONNECT_LIMIT);
     if (connect.State == EBusConnect::Silent)
         g_busSilent = true;
     t_bus = std::move(connect.Bus);
