@@ -257,11 +257,12 @@ int Report(const SCommandLine& line, const SChange& change, const SCtlStreams& i
                                     [](const auto& result) { return result.second.Ok; });
     if (line.Json == EJsonForm::None && !renewed)
         return change.Status;
-    std::vector<SAdapterFacts> after, shown;
-    if (!ReadAdapters(after, io))
+    // Every adapter read afresh, then those the command did not act on dropped in place.
+    std::vector<SAdapterFacts> shown;
+    if (!ReadAdapters(shown, io))
         return std::max(change.Status, CTL_FAILED);
-    std::copy_if(after.begin(), after.end(), std::back_inserter(shown),
-                 [&](const SAdapterFacts& adapter) { return change.Results.count(adapter.Index); });
+    std::erase_if(shown, [&](const SAdapterFacts& adapter)
+                  { return !change.Results.count(adapter.Index); });
     if (line.Json != EJsonForm::None)
     {
         SHostFacts host;
