@@ -49,14 +49,19 @@ for binary in "$@"; do
     status=1
   fi
   if [ "$(id -u)" -eq 0 ]; then
-    # The standard socket's folder empty, as on a machine without a system bus.
+    # The standard socket's folder empty, as on a machine without a system bus. The run says
+    # it got that far: a refused unshare or mount must not pass for a check.
     # shellcheck disable=SC2016
     unasked=$(unshare --mount sh -c '
-      [ ! -d /run/dbus ] || mount -t tmpfs none /run/dbus
+      [ ! -d /run/dbus ] || mount -t tmpfs none /run/dbus || exit
       unset DBUS_SYSTEM_BUS_ADDRESS
+      echo "without a system bus"
       { LD_DEBUG=files "$1" show --json >/dev/null; } 2>&1' \
-      sh "$binary")
-    if grep -q 'file=libsystemd' <<<"$unasked"; then
+      sh "$binary" 2>&1) || true
+    if ! grep -qx 'without a system bus' <<<"$unasked"; then
+      echo "FAIL: $name could not be run without a system bus: $unasked"
+      status=1
+    elif grep -q 'file=libsystemd' <<<"$unasked"; then
       echo "FAIL: $name loaded libsystemd without a system bus"
       status=1
     fi

@@ -21,8 +21,9 @@ std::atomic<bool> g_busSilent{false};
 thread_local CBusPtr t_bus;
 
 // The system bus where no other address is given, as sd-bus and libdbus take it.
-constexpr std::string_view STANDARD_SOCKET = "/var/run/dbus/system_bus_socket";
 constexpr std::string_view STANDARD_ADDRESS = "unix:path=/var/run/dbus/system_bus_socket";
+// The address's path, which ends where the literal does: with its NUL.
+constexpr std::string_view STANDARD_SOCKET = STANDARD_ADDRESS.substr(sizeof "unix:path=" - 1);
 
 std::uint64_t Microseconds(Milliseconds limit)
 {
