@@ -4,6 +4,7 @@
 #include "tests/support/fake_iphlp.h"
 
 #include <linux/if_addr.h>
+#include <toolkit_start.h>
 
 #include <gtest/gtest.h>
 
@@ -295,6 +296,56 @@ TEST_F(IpHelperCalls, SnapshotOfAReplacedBackEndIsNotUsed)
     auto* info = reinterpret_cast<IP_ADAPTER_INFO*>(bytes.get());
     ASSERT_EQ(GetAdaptersInfo(info, &size), NO_ERROR);
     EXPECT_STREQ(info->Description, "new");
+}
+
+// What a window program's start does around its toolkit's: the layer reads the host and the
+// adapters meanwhile, on a thread of its own.
+namespace
+{
+void StartToolkit()
+{
+    BeginToolkitStartWork();
+    EndToolkitStartWork();
+}
+} // namespace
+
+TEST_F(IpHelperCalls, FirstQueriesAnswerFromTheReadMadeWhileTheToolkitStarted)
+{
+    m_fake.Host.HostName = "early";
+    m_fake.Adapters = {CFakeIpHelper::Adapter(2, "early")};
+    StartToolkit();
+    EXPECT_EQ(m_fake.AdapterReads(), 1);
+
+    // The network changes before the program asks: its first query and fill of each answer what
+    // was read while the toolkit started, and read nothing themselves.
+    m_fake.Host.HostName = "later";
+    m_fake.Adapters = {CFakeIpHelper::Adapter(5, "later"), CFakeIpHelper::Adapter(6, "too")};
+    SBuffer host, adapters;
+    ASSERT_EQ(QueryAndFill(GetNetworkParams, ERROR_BUFFER_OVERFLOW, host), NO_ERROR);
+    EXPECT_STREQ(host.As<FIXED_INFO>()->HostName, "early");
+    ASSERT_EQ(QueryAndFill(GetAdaptersInfo, ERROR_BUFFER_OVERFLOW, adapters), NO_ERROR);
+    EXPECT_STREQ(adapters.As<IP_ADAPTER_INFO>()->Description, "early");
+    EXPECT_EQ(adapters.As<IP_ADAPTER_INFO>()->Next, nullptr);
+    EXPECT_EQ(m_fake.AdapterReads(), 1);
+
+    // Once: the next of each reads afresh.
+    ASSERT_EQ(QueryAndFill(GetNetworkParams, ERROR_BUFFER_OVERFLOW, host), NO_ERROR);
+    EXPECT_STREQ(host.As<FIXED_INFO>()->HostName, "later");
+    ASSERT_EQ(QueryAndFill(GetAdaptersInfo, ERROR_BUFFER_OVERFLOW, adapters), NO_ERROR);
+    EXPECT_STREQ(adapters.As<IP_ADAPTER_INFO>()->Description, "later");
+    EXPECT_EQ(m_fake.AdapterReads(), 2);
+}
+
+TEST_F(IpHelperCalls, ReadMadeWhileTheToolkitStartedIsNotUsedForAnotherBackEnd)
+{
+    m_fake.Adapters = {CFakeIpHelper::Adapter(2, "old")};
+    StartToolkit();
+    CFakeIpHelper other;
+    other.Adapters = {CFakeIpHelper::Adapter(9, "new")};
+    CIpHelperBackendGuard guard(other);
+    SBuffer adapters;
+    ASSERT_EQ(QueryAndFill(GetAdaptersInfo, ERROR_BUFFER_OVERFLOW, adapters), NO_ERROR);
+    EXPECT_STREQ(adapters.As<IP_ADAPTER_INFO>()->Description, "new");
 }
 
 TEST_F(IpHelperCalls, NoAdapterIsNoData)

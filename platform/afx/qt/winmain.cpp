@@ -1,5 +1,6 @@
 // The process entry of a program built on the layer.
 #include <QApplication>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include "platform/afx/qt/paintprobe.h"
 #include "platform/afx/qt/waithook.h"
 #include "platform/afx/winapp.h"
+
+#include <toolkit_start.h>
 
 namespace
 {
@@ -46,6 +49,11 @@ int AfxWinMain(int argc, char** argv)
         return 1;
     }
     qInstallMessageHandler(StartupMessageHandler);
+    // The locale the toolkit sets first thing, set before another layer's work begins beside
+    // the toolkit's start: setting it while another thread formats or parses is not safe. That
+    // work ends before the program's code runs.
+    std::setlocale(LC_ALL, "");
+    BeginToolkitStartWork();
     QApplication qapp(argc, argv);
     g_bStarting = false;
     qInstallMessageHandler(nullptr);
@@ -62,6 +70,7 @@ int AfxWinMain(int argc, char** argv)
     AfxInstallFirstPaintProbe();
     // A release or renewal may wait on polkit's password dialog: the dialog keeps painting.
     AfxInstallWaitHook();
+    EndToolkitStartWork();
     app->InitInstance();
     return app->ExitInstance();
 }

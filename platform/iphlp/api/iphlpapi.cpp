@@ -1,8 +1,11 @@
 // The calls the program makes. A size query keeps the snapshot it measured for a short
 // while, so the fill that follows answers from the same records even if an interface came
-// or went in between; anything else takes a fresh snapshot.
+// or went in between; the first query of the host and of the adapters may answer from the
+// read made while the toolkit started (api/early_read.h); anything else takes a fresh snapshot.
 #include "api/backend.h"
 #include <iphlpapi.h>
+#include "api/early_read.h"
+#include "api/kept_snapshot.h"
 #include "api/record_writer.h"
 #include "system/client_limits.h"
 
@@ -19,34 +22,10 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-template <class T> struct SKeptSnapshot
-{
-    std::optional<T> Records;
-    unsigned Generation = 0;
-    Clock::time_point Taken;
-};
-
 // A query and its fill come from the same thread; other threads keep their own.
 thread_local SKeptSnapshot<SHostRecord> t_keptHost;
 thread_local SKeptSnapshot<std::vector<SAdapterRecord>> t_keptAdapters;
 thread_local SKeptSnapshot<std::vector<SInterfaceEntry>> t_keptInterfaces;
-
-template <class T> std::optional<T> TakeKept(SKeptSnapshot<T>& kept)
-{
-    std::optional<T> records;
-    records.swap(kept.Records);
-    if (records && (kept.Generation != IpHelperBackendGeneration() ||
-                    Clock::now() - kept.Taken > SNAPSHOT_KEPT))
-        records.reset();
-    return records;
-}
-
-template <class T> void Keep(SKeptSnapshot<T>& kept, T records)
-{
-    kept.Records = std::move(records);
-    kept.Generation = IpHelperBackendGeneration();
-    kept.Taken = Clock::now();
-}
 
 template <class T> struct SCallTraits
 {
@@ -56,6 +35,7 @@ template <class T> struct SCallTraits
     void (*Write)(const T&, void*);
     bool (*Empty)(const T&);
     DWORD Overflow;
+    std::optional<T> (*Early)(); // null: never read early
 };
 
 // No exception leaves the layer: the program is written against calls that return error
@@ -146,6 +126,8 @@ DWORD AnswerCall(const SCallTraits<T>& traits, SKeptSnapshot<T>& kept, void* buf
     if (!size)
         return ERROR_INVALID_PARAMETER;
     std::optional<T> records = TakeKept(kept);
+    if (!records && traits.Early)
+        records = traits.Early();
     CIpHelperBackend& backend = CurrentIpHelperBackend();
     if (const DWORD error = backend.OnCall(traits.Call))
         return error;
@@ -186,20 +168,23 @@ const SCallTraits<SHostRecord> HOST_CALL = {EIpHelperCall::GetNetworkParams,
                                             HostRecordSize,
                                             WriteHostRecord,
                                             NeverEmpty,
-                                            ERROR_BUFFER_OVERFLOW};
+                                            ERROR_BUFFER_OVERFLOW,
+                                            TakeEarlyHost};
 const SCallTraits<std::vector<SAdapterRecord>> ADAPTERS_CALL = {EIpHelperCall::GetAdaptersInfo,
                                                                 &CIpHelperBackend::ReadAdapters,
                                                                 AdapterRecordsSize,
                                                                 WriteAdapterRecords,
                                                                 IsEmpty,
-                                                                ERROR_BUFFER_OVERFLOW};
+                                                                ERROR_BUFFER_OVERFLOW,
+                                                                TakeEarlyAdapters};
 const SCallTraits<std::vector<SInterfaceEntry>> INTERFACES_CALL = {
     EIpHelperCall::GetInterfaceInfo,
     &CIpHelperBackend::ReadInterfaces,
     InterfaceTableSize,
     WriteInterfaceTable,
     IsEmpty,
-    ERROR_INSUFFICIENT_BUFFER};
+    ERROR_INSUFFICIENT_BUFFER,
+    nullptr};
 
 DWORD AnswerLeaseCall(EIpHelperCall call,
                       DWORD (CIpHelperBackend::*change)(const IP_ADAPTER_INDEX_MAP&),
