@@ -1,6 +1,7 @@
 // The calls' contract as the program relies on it, run against the fake back end: size
 // query, one buffer, chaining, error numbers, and the snapshot kept between query and fill.
 #include <iphlpapi.h>
+#include "system/client_limits.h"
 #include "tests/support/fake_iphlp.h"
 
 #include <linux/if_addr.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -346,6 +348,27 @@ TEST_F(IpHelperCalls, ReadMadeWhileTheToolkitStartedIsNotUsedForAnotherBackEnd)
     SBuffer adapters;
     ASSERT_EQ(QueryAndFill(GetAdaptersInfo, ERROR_BUFFER_OVERFLOW, adapters), NO_ERROR);
     EXPECT_STREQ(adapters.As<IP_ADAPTER_INFO>()->Description, "new");
+}
+
+// A daemon slow to answer makes the read beside the toolkit's start longer than a kept
+// snapshot may be old: its records still answer, or the dialog would wait as long again.
+TEST(IpHelperEarlyRead, RecordsOfASlowReadAreAsOldAsItsEnd)
+{
+    struct CSlowAdapters : CFakeIpHelper
+    {
+        CResult<std::vector<SAdapterRecord>> ReadAdapters() override
+        {
+            std::this_thread::sleep_for(SNAPSHOT_KEPT + std::chrono::milliseconds(200));
+            return CFakeIpHelper::ReadAdapters();
+        }
+    } slow;
+    slow.Adapters = {CFakeIpHelper::Adapter(3, "slow")};
+    CIpHelperBackendGuard guard(slow);
+    StartToolkit();
+    SBuffer adapters;
+    ASSERT_EQ(QueryAndFill(GetAdaptersInfo, ERROR_BUFFER_OVERFLOW, adapters), NO_ERROR);
+    EXPECT_STREQ(adapters.As<IP_ADAPTER_INFO>()->Description, "slow");
+    EXPECT_EQ(slow.AdapterReads(), 1);
 }
 
 TEST_F(IpHelperCalls, NoAdapterIsNoData)

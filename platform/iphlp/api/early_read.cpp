@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace
@@ -26,16 +27,18 @@ struct SReader
 } g_reader;
 
 // In the order the program asks: the host, then its adapters. A read that fails keeps
-// nothing, and the program's own call reads again and reports what it finds.
+// nothing, and the program's own call reads again and reports what it finds. The records are
+// as old as the read's end, as a size query's are: a read that waited long on a slow daemon
+// is not thrown away by the age check only for the program's call to wait as long again.
 void Read()
 {
     try
     {
         const unsigned generation = IpHelperBackendGeneration();
-        const auto taken = SKeptSnapshot<SHostRecord>::Clock::now();
         CIpHelperBackend& backend = CurrentIpHelperBackend();
         CResult<SHostRecord> host = backend.ReadHost();
         CResult<std::vector<SAdapterRecord>> adapters = backend.ReadAdapters();
+        const auto taken = SKeptSnapshot<SHostRecord>::Clock::now();
         const std::lock_guard lock(g_lock);
         if (host.Ok())
             Keep(g_host, std::move(host.Value()), generation, taken);
